@@ -1,0 +1,12 @@
+# Every target of the project links tarkanis_build_options: warnings are errors, and the
+# sanitizer build instruments the project's own code and its tests alike.
+add_library(tarkanis_build_options INTERFACE)
+target_compile_options(tarkanis_build_options INTERFACE
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Werror -Wshadow -Wconversion -Wsign-conversion>
+    $<$<CXX_COMPILER_ID:MSVC>:/W4 /WX /permissive->)
+
+if(TARKANIS_SANITIZE)
+    target_compile_options(tarkanis_build_options INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(tarkanis_build_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()

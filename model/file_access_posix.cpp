@@ -1,0 +1,165 @@
+#include "file_access.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace tarkanis {
+namespace {
+
+    std::string reason(int error)
+    {
+        return std::generic_category().message(error);
+    }
+
+    std::string quoted(const std::filesystem::path& path)
+    {
+        return "\"" + path.string() + "\"";
+    }
+
+    const char* kindOfFile(mode_t mode)
+    {
+        if (S_ISDIR(mode))
+            return "a folder";
+        if (S_ISFIFO(mode))
+            return "a named pipe";
+        if (S_ISCHR(mode) || S_ISBLK(mode))
+            return "a device";
+        if (S_ISSOCK(mode))
+            return "a socket";
+        return "not a regular file";
+    }
+
+    [[noreturn]] void failNotRegular(const std::filesystem::path& path, mode_t mode)
+    {
+        throw SaveStateError(SaveStateError::Kind::NotRegularFile, path,
+            quoted(path) + " is " + kindOfFile(mode) + ", not a save-state file.");
+    }
+
+    [[noreturn]] void failNotFound(const std::filesystem::path& path)
+    {
+        throw SaveStateError(SaveStateError::Kind::NotFound, path, "The file " + quoted(path) + " does not exist.");
+    }
+
+    [[noreturn]] void failOpen(const std::filesystem::path& path, SaveStateFile::Mode mode, int error)
+    {
+        const bool reading = mode == SaveStateFile::Mode::Read;
+        throw SaveStateError(
+            reading ? SaveStateError::Kind::CannotOpenForReading : SaveStateError::Kind::CannotOpenForWriting, path,
+            "The file " + quoted(path) + " cannot be opened for " + (reading ? "reading" : "writing") + ": "
+                + reason(error) + ".");
+    }
+
+} // namespace
+
+SaveStateFile::SaveStateFile(const std::filesystem::path& path, Mode mode)
+    : m_path(path)
+{
+    // Look before opening: opening a device or a pipe can block or have effects of its own.
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            failNotFound(path);
+        failOpen(path, mode, error);
+    }
+    if (!S_ISREG(info.st_mode))
+        failNotRegular(path, info.st_mode);
+
+    // Never O_CREAT or O_TRUNC: the file is changed in place or not at all. O_NONBLOCK keeps a file that
+    // was swapped for a pipe after the check above from blocking the open.
+    const int access = mode == Mode::Read ? O_RDONLY : O_RDWR;
+    m_fd = ::open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (m_fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            failNotFound(path);
+        failOpen(path, mode, error);
+    }
+
+    // From here on the destructor no longer runs if we throw, so close by hand on every refusal.
+    try {
+        if (::fstat(m_fd, &info) != 0)
+            fail(SaveStateError::Kind::ReadFailed, "Reading the file " + quoted(path) + " failed: " + reason(errno) + ".");
+        if (!S_ISREG(info.st_mode))
+            failNotRegular(path, info.st_mode);
+        const auto size = static_cast<std::uintmax_t>(info.st_size);
+        if (size < MinimumSaveStateSize)
+            throw SaveStateError(SaveStateError::Kind::TooShort, path,
+                "The file " + quoted(path) + " is " + std::to_string(size)
+                    + " bytes long, but a Tarkanis save state has at least " + std::to_string(MinimumSaveStateSize)
+                    + " bytes.");
+    } catch (...) {
+        ::close(m_fd);
+        throw;
+    }
+}
+
+SaveStateFile::~SaveStateFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void SaveStateFile::fail(SaveStateError::Kind kind, const std::string& what) const
+{
+    throw SaveStateError(kind, m_path, what);
+}
+
+void SaveStateFile::readAt(std::uint64_t offset, std::span<std::byte> bytes) const
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got
+            = ::pread(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            fail(SaveStateError::Kind::ReadFailed, "Reading the file " + quoted(m_path) + " failed: " + reason(errno) + ".");
+        if (got == 0)
+            fail(SaveStateError::Kind::ReadFailed,
+                "The file " + quoted(m_path) + " ended early while it was read; it may have been shortened meanwhile.");
+        done += static_cast<std::size_t>(got);
+    }
+}
+
+int SaveStateFile::tryWriteAt(std::uint64_t offset, std::span<const std::byte> bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put
+            = ::pwrite(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            return errno;
+        if (put == 0)
+            return EIO;
+        done += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+int SaveStateFile::trySync()
+{
+    while (::fsync(m_fd) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+void SaveStateFile::close()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    // POSIX leaves the descriptor closed even when close reports EINTR, so it is never retried.
+    if (::close(fd) != 0 && errno != EINTR)
+        fail(SaveStateError::Kind::WriteFailed,
+            "Closing the file " + quoted(m_path) + " failed: " + reason(errno) + ".");
+}
+
+} // namespace tarkanis

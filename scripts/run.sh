@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the editor and starts it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" "$root/build" -DBUILD_TESTING=OFF
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display is available (neither DISPLAY nor WAYLAND_DISPLAY is set): the editor needs a desktop session." >&2
+    exit 1
+fi
+exec "$root/build/app/tarkanis-editor"

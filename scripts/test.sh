@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs the whole test suite.
+# With --sanitize, the build and the run use AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir="$root/build"
+options=(-DBUILD_TESTING=ON)
+if [ "${1:-}" = "--sanitize" ]; then
+    build_dir="$root/build-sanitize"
+    options+=(-DTARKANIS_SANITIZE=ON -DTARKANIS_BUILD_BENCHMARKS=OFF)
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+fi
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" "$build_dir" "${options[@]}"
+cd "$build_dir"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300
