@@ -1,0 +1,16 @@
+#include "main_form.h"
+#include "user_interaction.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tarkanis-editor"));
+    QApplication::setDesktopFileName(QStringLiteral("tarkanis-editor"));
+
+    tarkanis::QtUserInteraction interaction;
+    tarkanis::MainForm window(interaction);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+#include <array>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace tarkanis {
+
+// A borderless box that names the program. Its program labels hold "Template" until the main
+// window's About command fills them, and the second credit row stays hidden until then.
+class AboutBox : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit AboutBox(QWidget* parent = nullptr);
+
+    static QString versionText();
+    static QString firstThanks();
+    static QString secondThanks();
+
+    QGroupBox* Frame1 = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* lblProgramName = nullptr;
+    QLabel* lblProgramType = nullptr;
+    QLabel* lblProgramVersion = nullptr;
+    std::array<QLabel*, 2> Label6 {};
+    QLabel* Label7 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    std::array<QLabel*, 2> lblEmail1 {};
+    std::array<QLabel*, 2> lblEmailAdress1 {};
+    QPushButton* cmdExit = nullptr;
+
+private:
+    void cmdExit_Click();
+};
+
+} // namespace tarkanis

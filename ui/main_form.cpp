@@ -1,0 +1,277 @@
+#include "main_form.h"
+
+#include "about_box.h"
+#include "text_box.h"
+#include "twips.h"
+#include "user_interaction.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+
+namespace tarkanis {
+
+namespace {
+
+    constexpr TwipsRect ClientArea { 0, 0, 7215, 1800 };
+
+    template <typename Widget>
+    Widget* place(Widget* widget, const char* name, TwipsRect rect)
+    {
+        widget->setObjectName(QString::fromLatin1(name));
+        widget->setGeometry(toPixels(rect));
+        return widget;
+    }
+
+    std::filesystem::path toPath(const QString& fileName)
+    {
+        // The bytes the system's own file functions expect, whatever the name's encoding.
+        return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+    }
+
+    QString fromModel(const std::string& text)
+    {
+        return QString::fromStdString(text);
+    }
+
+} // namespace
+
+// Walked in field-map order to fill the boxes after a load and to collect them for a save.
+struct MainForm::FieldBox {
+    FieldId field;
+    TextBox* MainForm::*box;
+    std::size_t label; // index into Label1 of the label that names the box
+    int typedMaxLength; // 0: none
+    void (MainForm::*change)(); // null: no check while typing
+};
+
+const std::array<MainForm::FieldBox, SaveStateFieldMap.size()> MainForm::FieldBoxes { {
+    { FieldId::Score, &MainForm::txtScore, 0, 6, nullptr },
+    { FieldId::MaxScore, &MainForm::txtMaxScore, 1, 6, nullptr },
+    { FieldId::CurrentPPower, &MainForm::txtCurrentPPower, 3, 0, &MainForm::txtCurrentPPower_Change },
+    { FieldId::MaxPPower, &MainForm::txtMaxPPower, 2, 0, &MainForm::txtMaxPPower_Change },
+    { FieldId::Lives, &MainForm::txtLives, 6, 2, nullptr },
+    { FieldId::CurrentAPower, &MainForm::txtCurrentAPower, 4, 0, &MainForm::txtCurrentAPower_Change },
+    { FieldId::MaxAPower, &MainForm::txtMaxAPower, 5, 0, &MainForm::txtMaxAPower_Change },
+    { FieldId::BossPower, &MainForm::txtBossPower, 8, 0, &MainForm::txtBossPower_Change },
+    { FieldId::MaxBossPower, &MainForm::txtMaxBossPower, 7, 0, &MainForm::txtMaxBossPower_Change },
+} };
+
+MainForm::MainForm(UserInteraction& interaction, QWidget* parent)
+    : QMainWindow(parent)
+    , ComDlg(interaction)
+    , m_interaction(interaction)
+{
+    for (std::size_t i = 0; i < FieldBoxes.size(); ++i)
+        Q_ASSERT(FieldBoxes[i].field == SaveStateFieldMap[i].id);
+
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Tarkanis Save State Editor"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tarkanis-editor.svg")));
+    // A fixed single border: no resizing, no minimize or maximize button.
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    buildMenus();
+    buildControls();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    for (const FieldBox& entry : FieldBoxes) {
+        TextBox* box = this->*entry.box;
+        box->setTypedMaxLength(entry.typedMaxLength);
+        if (entry.change)
+            connect(box, &QLineEdit::textChanged, this, entry.change);
+    }
+    connect(mnuLoad, &QAction::triggered, this, &MainForm::mnuLoad_Click);
+    connect(mnuSave, &QAction::triggered, this, &MainForm::mnuSave_Click);
+    connect(mnuExit, &QAction::triggered, this, &MainForm::mnuExit_Click);
+    connect(mnuAbout, &QAction::triggered, this, &MainForm::mnuAbout_Click);
+
+    MainForm_Load();
+}
+
+// The about box is a window of its own, not a child, so that it can outlive this one.
+MainForm::~MainForm()
+{
+    delete m_aboutBox;
+}
+
+AboutBox* MainForm::aboutBox() const
+{
+    return m_aboutBox;
+}
+
+void MainForm::buildMenus()
+{
+    const auto action = [](QMenu* menu, const char* name, const char* caption) {
+        QAction* item = menu->addAction(QString::fromLatin1(caption));
+        item->setObjectName(QString::fromLatin1(name));
+        return item;
+    };
+    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuLoad = action(mnuFile, "mnuLoad", "&Load");
+    mnuSave = action(mnuFile, "mnuSave", "&Save");
+    mnuExit = action(mnuFile, "mnuExit", "E&xit");
+    mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuAbout = action(mnuHelp, "mnuAbout", "About");
+}
+
+void MainForm::buildControls()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(toPixels(ClientArea).size());
+    setCentralWidget(client);
+
+    const auto label = [this](std::size_t index, QWidget* container, const char* caption, TwipsRect rect) {
+        Label1[index] = place(new QLabel(QString::fromLatin1(caption), container),
+            QStringLiteral("Label1[%1]").arg(index).toLatin1().constData(), rect);
+    };
+
+    // Picture1 is taller than the client area; its lower part is cut off.
+    Picture1 = place(new QWidget(client), "Picture1", { 0, 0, 7215, 1935 });
+    Picture1->setFocusPolicy(Qt::StrongFocus);
+
+    Frame2 = place(new QGroupBox(QStringLiteral("Main Stuff"), Picture1), "Frame2", { 120, 0, 2295, 1695 });
+    label(0, Frame2, "Score", { 240, 360, 1215, 255 });
+    txtScore = place(new TextBox(Frame2), "txtScore", { 240, 600, 1215, 285 });
+    label(1, Frame2, "Highest Score", { 240, 960, 1215, 255 });
+    txtMaxScore = place(new TextBox(Frame2), "txtMaxScore", { 240, 1200, 1215, 285 });
+    label(6, Frame2, "Lives", { 1560, 360, 615, 255 });
+    txtLives = place(new TextBox(Frame2), "txtLives", { 1560, 600, 495, 285 });
+
+    Frame3 = place(new QGroupBox(QStringLiteral("Power Stuff"), Picture1), "Frame3", { 2520, 0, 4575, 1695 });
+    label(3, Frame3, "Current P. Power", { 240, 360, 1215, 255 });
+    txtCurrentPPower = place(new TextBox(Frame3), "txtCurrentPPower", { 240, 600, 1215, 285 });
+    label(2, Frame3, "Max P. Power", { 240, 960, 1215, 255 });
+    txtMaxPPower = place(new TextBox(Frame3), "txtMaxPPower", { 240, 1200, 1215, 285 });
+    label(4, Frame3, "Current A. Power", { 1680, 360, 1215, 255 });
+    txtCurrentAPower = place(new TextBox(Frame3), "txtCurrentAPower", { 1680, 600, 1215, 285 });
+    label(5, Frame3, "Max A. Power", { 1680, 960, 1215, 255 });
+    txtMaxAPower = place(new TextBox(Frame3), "txtMaxAPower", { 1680, 1200, 1215, 285 });
+    label(8, Frame3, "Boss Power", { 3120, 360, 1215, 255 });
+    txtBossPower = place(new TextBox(Frame3), "txtBossPower", { 3120, 600, 1215, 285 });
+    label(7, Frame3, "Max Boss Power", { 3120, 960, 1215, 255 });
+    txtMaxBossPower = place(new TextBox(Frame3), "txtMaxBossPower", { 3120, 1200, 1215, 285 });
+
+    const std::array<QWidget*, 10> focusOrder { Picture1, txtLives, txtMaxScore, txtScore, txtCurrentPPower,
+        txtMaxPPower, txtMaxAPower, txtCurrentAPower, txtBossPower, txtMaxBossPower };
+    for (std::size_t i = 1; i < focusOrder.size(); ++i)
+        setTabOrder(focusOrder[i - 1], focusOrder[i]);
+}
+
+void MainForm::MainForm_Load()
+{
+    // The boxes stay enabled; disabling their container is what keeps them from focus and typing.
+    Picture1->setEnabled(false);
+    mnuSave->setEnabled(false);
+}
+
+void MainForm::mnuLoad_Click()
+{
+    const QString loadedBefore = ComDlg.fileName();
+    ComDlg.setDialogTitle(QStringLiteral("Open a Tarkanis .zs* file"));
+    ComDlg.setFilter(QStringLiteral("Zsnes Save State (*.zs*)|*.zs*|"));
+    ComDlg.showOpen(this);
+    if (ComDlg.fileName().isEmpty()) {
+        m_interaction.showMessage(this, QMessageBox::Information, QStringLiteral("Tarkanis"),
+            QStringLiteral("Please load a file to edit...\r\nor I will summon a gorvex on your ass!"));
+        return;
+    }
+
+    SaveStateValues values;
+    try {
+        values = readSaveState(toPath(ComDlg.fileName()));
+    } catch (const SaveStateError& error) {
+        // Keep the name of the file the boxes came from, so that Save can never write them elsewhere.
+        ComDlg.setFileName(loadedBefore);
+        showFailure(fromModel(error.what()));
+        return;
+    }
+
+    Picture1->setEnabled(true);
+    mnuSave->setEnabled(true);
+    for (const FieldBox& entry : FieldBoxes)
+        (this->*entry.box)->setProgramText(fromModel(shownText(entry.field, values)));
+}
+
+void MainForm::mnuSave_Click()
+{
+    std::array<std::string, FieldBoxes.size()> texts;
+    for (std::size_t i = 0; i < FieldBoxes.size(); ++i)
+        texts[i] = (this->*FieldBoxes[i].box)->text().toStdString();
+
+    try {
+        // All nine values are checked before a byte is written, so a bad one cannot leave some written.
+        writeSaveState(toPath(ComDlg.fileName()), storedValues(texts));
+    } catch (const FieldRangeError& error) {
+        const auto entry = std::find_if(FieldBoxes.begin(), FieldBoxes.end(),
+            [&](const FieldBox& candidate) { return candidate.field == error.field(); });
+        showFailure(QStringLiteral("%1 must be a number from %2 to %3. Nothing was saved.")
+                        .arg(Label1[entry->label]->text())
+                        .arg(error.range().lowest)
+                        .arg(error.range().highest));
+        return;
+    } catch (const SaveStateError& error) {
+        // The boxes keep what the user typed, so nothing is lost and Save can be tried again.
+        showFailure(fromModel(error.what()));
+        return;
+    }
+
+    for (std::size_t i = 0; i < FieldBoxes.size(); ++i) {
+        if (displayKind(FieldBoxes[i].field) == DisplayKind::ScaledScore)
+            (this->*FieldBoxes[i].box)->setProgramText(fromModel(reformattedScoreText(texts[i])));
+    }
+}
+
+void MainForm::mnuExit_Click()
+{
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
+}
+
+void MainForm::mnuAbout_Click()
+{
+    if (!m_aboutBox)
+        m_aboutBox = new AboutBox();
+    m_aboutBox->lblProgramName->setText(QStringLiteral("Tarkanis (SNES)"));
+    m_aboutBox->lblProgramVersion->setText(AboutBox::versionText());
+    m_aboutBox->lblProgramType->setText(QStringLiteral("Save State Editor"));
+    m_aboutBox->Label6[1]->setVisible(true);
+    m_aboutBox->lblEmail1[1]->setVisible(true);
+    m_aboutBox->lblEmailAdress1[1]->setVisible(true);
+    m_aboutBox->Label7->setText(QStringLiteral("Release #1\r\n\r\n") + AboutBox::firstThanks() + QStringLiteral("\r\n")
+        + AboutBox::secondThanks());
+    m_aboutBox->show();
+    m_aboutBox->raise();
+    m_aboutBox->activateWindow();
+}
+
+void MainForm::txtCurrentPPower_Change() { ControlInput(txtCurrentPPower, PowerLimit); }
+void MainForm::txtMaxPPower_Change() { ControlInput(txtMaxPPower, PowerLimit); }
+void MainForm::txtCurrentAPower_Change() { ControlInput(txtCurrentAPower, PowerLimit); }
+void MainForm::txtMaxAPower_Change() { ControlInput(txtMaxAPower, PowerLimit); }
+void MainForm::txtBossPower_Change() { ControlInput(txtBossPower, PowerLimit); }
+void MainForm::txtMaxBossPower_Change() { ControlInput(txtMaxBossPower, PowerLimit); }
+
+// Setting the clamped text raises Change again; that run finds the text in range and stops.
+void MainForm::ControlInput(TextBox* box, int max)
+{
+    const std::string text = box->text().toStdString();
+    const std::string clamped = clampPowerText(text, max);
+    if (clamped != text)
+        box->setProgramText(fromModel(clamped));
+}
+
+void MainForm::showFailure(const QString& text)
+{
+    m_interaction.showMessage(this, QMessageBox::Warning, QStringLiteral("Tarkanis"), text);
+}
+
+} // namespace tarkanis

@@ -1,0 +1,84 @@
+#pragma once
+
+// MainForm is the editor's window. It shows the nine values of a save state in text boxes and runs
+// Load and Save on the model (save_state_fields, field_text), which does all file access and text
+// rules. Every modal exchange (the open-file dialog, message boxes) goes through the UserInteraction
+// it is given, so tests drive the window without blocking on a dialog.
+
+#include "open_file_dialog.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+
+#include "field_text.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+
+namespace tarkanis {
+
+class AboutBox;
+class TextBox;
+class UserInteraction;
+
+class MainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainForm(UserInteraction& interaction, QWidget* parent = nullptr);
+    ~MainForm() override;
+
+    QWidget* Picture1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    std::array<QLabel*, 9> Label1 {};
+    TextBox* txtScore = nullptr;
+    TextBox* txtMaxScore = nullptr;
+    TextBox* txtLives = nullptr;
+    TextBox* txtCurrentPPower = nullptr;
+    TextBox* txtMaxPPower = nullptr;
+    TextBox* txtCurrentAPower = nullptr;
+    TextBox* txtMaxAPower = nullptr;
+    TextBox* txtBossPower = nullptr;
+    TextBox* txtMaxBossPower = nullptr;
+    QMenu* mnuFile = nullptr;
+    QAction* mnuLoad = nullptr;
+    QAction* mnuSave = nullptr;
+    QAction* mnuExit = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction* mnuAbout = nullptr;
+    OpenFileDialog ComDlg;
+
+    // The about box while it is open; null before the first About and after its Exit.
+    AboutBox* aboutBox() const;
+
+private:
+    struct FieldBox;
+    static const std::array<FieldBox, SaveStateFieldMap.size()> FieldBoxes;
+
+    void buildControls();
+    void buildMenus();
+
+    void MainForm_Load();
+    void mnuLoad_Click();
+    void mnuSave_Click();
+    void mnuExit_Click();
+    void mnuAbout_Click();
+    void txtCurrentPPower_Change();
+    void txtMaxPPower_Change();
+    void txtCurrentAPower_Change();
+    void txtMaxAPower_Change();
+    void txtBossPower_Change();
+    void txtMaxBossPower_Change();
+
+    void ControlInput(TextBox* box, int max);
+    void showFailure(const QString& text);
+
+    UserInteraction& m_interaction;
+    QPointer<AboutBox> m_aboutBox;
+};
+
+} // namespace tarkanis

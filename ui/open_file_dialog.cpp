@@ -1,0 +1,37 @@
+#include "open_file_dialog.h"
+
+#include "user_interaction.h"
+
+#include <QStringList>
+
+namespace tarkanis {
+
+OpenFileDialog::OpenFileDialog(UserInteraction& interaction)
+    : m_interaction(interaction)
+{
+}
+
+void OpenFileDialog::showOpen(QWidget* parent)
+{
+    const QString chosen = m_interaction.chooseFileToOpen(parent, m_dialogTitle, toQtFilter(m_filter), m_fileName);
+    if (!chosen.isEmpty())
+        m_fileName = chosen;
+}
+
+QString OpenFileDialog::toQtFilter(const QString& filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& description = parts[i];
+        const QString& patterns = parts[i + 1];
+        if (description.isEmpty() && patterns.isEmpty())
+            continue;
+        // Qt takes the patterns from the parentheses; add them unless the description shows them already.
+        const QString shown = u'(' + patterns + u')';
+        entries << (description.endsWith(shown) ? description : description + u' ' + shown);
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+} // namespace tarkanis

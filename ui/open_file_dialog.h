@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace tarkanis {
+
+class UserInteraction;
+
+// The open-file dialog as the window uses it: it keeps the chosen file name from one showing to the
+// next, and a cancelled showing leaves it unchanged.
+class OpenFileDialog {
+public:
+    explicit OpenFileDialog(UserInteraction& interaction);
+
+    void setDialogTitle(const QString& title) { m_dialogTitle = title; }
+    QString dialogTitle() const { return m_dialogTitle; }
+    // Filters are written as "Description|pattern|Description|pattern|".
+    void setFilter(const QString& filter) { m_filter = filter; }
+    QString filter() const { return m_filter; }
+    void setFileName(const QString& fileName) { m_fileName = fileName; }
+    QString fileName() const { return m_fileName; }
+
+    void showOpen(QWidget* parent);
+
+    // The filter in Qt's "Description (patterns);;..." form.
+    static QString toQtFilter(const QString& filter);
+
+private:
+    UserInteraction& m_interaction;
+    QString m_dialogTitle;
+    QString m_filter;
+    QString m_fileName;
+};
+
+} // namespace tarkanis

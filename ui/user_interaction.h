@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+namespace tarkanis {
+
+// Every modal exchange with the user goes through this interface, so tests can answer it without a
+// window ever blocking them.
+class UserInteraction {
+public:
+    virtual ~UserInteraction() = default;
+
+    // Returns the chosen file, or an empty string when the user cancels.
+    virtual QString chooseFileToOpen(QWidget* parent, const QString& title, const QString& filter,
+        const QString& startFile)
+        = 0;
+    virtual void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) = 0;
+};
+
+class QtUserInteraction final : public UserInteraction {
+public:
+    QString chooseFileToOpen(QWidget* parent, const QString& title, const QString& filter,
+        const QString& startFile) override;
+    void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) override;
+};
+
+} // namespace tarkanis
