@@ -8,107 +8,110 @@
 namespace tarkanis {
 namespace {
 
-    constexpr double Largest = std::numeric_limits<double>::max();
+constexpr double Largest = std::numeric_limits<double>::max();
 
-    bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-    int digitValue(char c)
-    {
-        if (isDigit(c))
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return 99;
+int digitValue(char c)
+{
+    if (isDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 99;
+}
+
+// &H and &O numbers follow the BASIC convention their users know: a value that fits in 16 bits is a
+// signed 16-bit word (&HFFFF is -1, &O177777 too), one that fits in 32 bits a signed 32-bit word
+// (&HFFFFFFFF is -1), and anything longer is simply its unsigned value.
+double parseRadix(std::string_view digits, unsigned radix)
+{
+    std::uint64_t exact = 0;
+    bool fitsExact = true;
+    double approximate = 0;
+    std::size_t count = 0;
+    for (const char c : digits) {
+        const auto digit = static_cast<unsigned>(digitValue(c));
+        if (digit >= radix)
+            break;
+        ++count;
+        approximate = std::min(approximate * radix + digit, Largest);
+        if (fitsExact && exact > (std::numeric_limits<std::uint64_t>::max() - digit) / radix)
+            fitsExact = false;
+        else if (fitsExact)
+            exact = exact * radix + digit;
     }
+    if (count == 0)
+        return 0;
+    if (fitsExact && exact <= 0xFFFFu)
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(exact));
+    if (fitsExact && exact <= 0xFFFFFFFFu)
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(exact));
+    return fitsExact ? static_cast<double>(exact) : approximate;
+}
 
-    // &H and &O numbers follow the BASIC convention their users know: a value that fits in 16 bits is a
-    // signed 16-bit word (&HFFFF is -1, &O177777 too), one that fits in 32 bits a signed 32-bit word
-    // (&HFFFFFFFF is -1), and anything longer is simply its unsigned value.
-    double parseRadix(std::string_view digits, unsigned radix)
-    {
-        std::uint64_t exact = 0;
-        bool fitsExact = true;
-        double approximate = 0;
-        std::size_t count = 0;
-        for (const char c : digits) {
-            const auto digit = static_cast<unsigned>(digitValue(c));
-            if (digit >= radix)
-                break;
-            ++count;
-            approximate = std::min(approximate * radix + digit, Largest);
-            if (fitsExact && exact > (std::numeric_limits<std::uint64_t>::max() - digit) / radix)
-                fitsExact = false;
-            else if (fitsExact)
-                exact = exact * radix + digit;
-        }
-        if (count == 0)
-            return 0;
-        if (fitsExact && exact <= 0xFFFFu)
-            return static_cast<std::int16_t>(static_cast<std::uint16_t>(exact));
-        if (fitsExact && exact <= 0xFFFFFFFFu)
-            return static_cast<std::int32_t>(static_cast<std::uint32_t>(exact));
-        return fitsExact ? static_cast<double>(exact) : approximate;
-    }
-
-    double parseDecimal(std::string_view text)
-    {
-        std::size_t i = 0;
-        const auto takeDigits = [&] {
-            const std::size_t start = i;
-            while (i < text.size() && isDigit(text[i]))
-                ++i;
-            return text.substr(start, i - start);
-        };
-
-        bool negative = false;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            negative = text[i++] == '-';
-        const std::string_view whole = takeDigits();
-        std::string_view fraction;
-        if (i < text.size() && text[i] == '.') {
+double parseDecimal(std::string_view text)
+{
+    std::size_t i = 0;
+    const auto takeDigits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && isDigit(text[i]))
             ++i;
-            fraction = takeDigits();
-        }
-        if (whole.empty() && fraction.empty())
-            return 0;
+        return text.substr(start, i - start);
+    };
 
-        // The exponent counts only with at least one digit: "1e" and "1e+" read as 1.
-        long long exponent = 0;
-        if (i < text.size() && std::string_view("eEdD").find(text[i]) != std::string_view::npos) {
-            std::size_t j = i + 1;
-            bool negativeExponent = false;
-            if (j < text.size() && (text[j] == '+' || text[j] == '-'))
-                negativeExponent = text[j++] == '-';
-            const std::size_t digitsStart = j;
-            for (; j < text.size() && isDigit(text[j]); ++j)
-                exponent = std::min(exponent * 10 + (text[j] - '0'), 1'000'000'000LL);
-            if (j == digitsStart)
-                exponent = 0;
-            else if (negativeExponent)
-                exponent = -exponent;
-        }
-
-        std::string number;
-        number.reserve(whole.size() + fraction.size() + 24);
-        number.append(whole.empty() ? std::string_view("0") : whole);
-        number.append(".").append(fraction.empty() ? std::string_view("0") : fraction);
-        number.append("e").append(std::to_string(exponent));
-
-        double value = 0;
-        const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-        if (error == std::errc::result_out_of_range) {
-            // Beyond a double: the largest finite double for a huge number, zero for a tiny one, so that no
-            // infinity ever reaches a conversion or a comparison.
-            const std::size_t firstWholeDigit = whole.find_first_not_of('0');
-            const long long magnitude = firstWholeDigit != std::string_view::npos
-                ? static_cast<long long>(whole.size() - firstWholeDigit) - 1 + exponent
-                : -static_cast<long long>(fraction.find_first_not_of('0')) - 1 + exponent;
-            value = magnitude > 0 ? Largest : 0.0;
-        }
-        return negative ? -value : value;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    const std::string_view whole = takeDigits();
+    std::string_view fraction;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        fraction = takeDigits();
     }
+    if (whole.empty() && fraction.empty())
+        return 0;
+
+    // The exponent counts only with at least one digit: "1e" and "1e+" read as 1.
+    long long exponent = 0;
+    if (i < text.size() && std::string_view("eEdD").find(text[i]) != std::string_view::npos) {
+        std::size_t j = i + 1;
+        bool negativeExponent = false;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            negativeExponent = text[j++] == '-';
+        const std::size_t digitsStart = j;
+        for (; j < text.size() && isDigit(text[j]); ++j)
+            exponent = std::min(exponent * 10 + (text[j] - '0'), 1'000'000'000LL);
+        if (j == digitsStart)
+            exponent = 0;
+        else if (negativeExponent)
+            exponent = -exponent;
+    }
+
+    std::string number;
+    number.reserve(whole.size() + fraction.size() + 24);
+    number.append(whole.empty() ? std::string_view("0") : whole);
+    number.append(".").append(fraction.empty() ? std::string_view("0") : fraction);
+    number.append("e").append(std::to_string(exponent));
+
+    double value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Beyond a double: the largest finite double for a huge number, zero for a tiny one, so that no
+        // infinity ever reaches a conversion or a comparison.
+        const std::size_t firstWholeDigit = whole.find_first_not_of('0');
+        const long long magnitude = firstWholeDigit != std::string_view::npos
+            ? static_cast<long long>(whole.size() - firstWholeDigit) - 1 + exponent
+            : -static_cast<long long>(fraction.find_first_not_of('0')) - 1 + exponent;
+        value = magnitude > 0 ? Largest : 0.0;
+    }
+    return negative ? -value : value;
+}
 
 } // namespace
 
@@ -137,7 +140,8 @@ std::string formatNumber(double number)
     // Fifteen significant digits; numbers that cannot be shown plainly in them (from 1E+15 up, and below
     // 0.0001) are written in the E notation that parseNumber reads back, as in 1E+20 and 1E-20.
     char buffer[40];
-    const auto result = std::to_chars(std::begin(buffer), std::end(buffer), number, std::chars_format::general, 15);
+    const auto result
+        = std::to_chars(std::begin(buffer), std::end(buffer), number, std::chars_format::general, 15);
     std::string text(std::begin(buffer), result.ptr);
     if (const auto e = text.find('e'); e != std::string::npos)
         text[e] = 'E';
@@ -159,7 +163,8 @@ ShownRange shownRange(FieldId field)
 {
     switch (displayKind(field)) {
     case DisplayKind::ScaledScore:
-        return { std::int64_t { fieldInfo(field).lowest() } * 100, std::int64_t { fieldInfo(field).highest() } * 100 };
+        return { std::int64_t { fieldInfo(field).lowest() } * 100,
+            std::int64_t { fieldInfo(field).highest() } * 100 };
     case DisplayKind::Power:
         return { 0, PowerLimit };
     case DisplayKind::Byte:
@@ -181,8 +186,10 @@ std::optional<std::int32_t> storedValue(FieldId field, std::string_view text)
     const bool scaled = displayKind(field) == DisplayKind::ScaledScore;
     const double value = roundHalfEven(scaled ? number / 100 : number);
     const ShownRange shown = shownRange(field);
-    const double lowest = scaled ? static_cast<double>(fieldInfo(field).lowest()) : static_cast<double>(shown.lowest);
-    const double highest = scaled ? static_cast<double>(fieldInfo(field).highest()) : static_cast<double>(shown.highest);
+    const double lowest
+        = scaled ? static_cast<double>(fieldInfo(field).lowest()) : static_cast<double>(shown.lowest);
+    const double highest
+        = scaled ? static_cast<double>(fieldInfo(field).highest()) : static_cast<double>(shown.highest);
     // Refuse rather than wrap or limit: the caller decides what to tell the user.
     if (!(value >= lowest && value <= highest))
         return std::nullopt;
@@ -205,19 +212,18 @@ std::string clampPowerText(std::string_view text, int max)
 }
 
 namespace {
-    std::string rangeMessage(FieldId field)
-    {
-        const ShownRange range = shownRange(field);
-        return std::string(fieldInfo(field).name) + " must lie between " + std::to_string(range.lowest) + " and "
-            + std::to_string(range.highest) + ".";
-    }
+std::string rangeMessage(FieldId field)
+{
+    const ShownRange range = shownRange(field);
+    return std::string(fieldInfo(field).name) + " must lie between " + std::to_string(range.lowest) + " and "
+        + std::to_string(range.highest) + ".";
+}
 } // namespace
 
 FieldRangeError::FieldRangeError(FieldId field)
     : std::runtime_error(rangeMessage(field))
     , m_field(field)
-{
-}
+{ }
 
 SaveStateValues storedValues(std::span<const std::string, SaveStateFieldMap.size()> texts)
 {

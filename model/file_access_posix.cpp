@@ -10,48 +10,50 @@
 namespace tarkanis {
 namespace {
 
-    std::string reason(int error)
-    {
-        return std::generic_category().message(error);
-    }
+std::string reason(int error)
+{
+    return std::generic_category().message(error);
+}
 
-    std::string quoted(const std::filesystem::path& path)
-    {
-        return "\"" + path.string() + "\"";
-    }
+std::string quoted(const std::filesystem::path& path)
+{
+    return "\"" + path.string() + "\"";
+}
 
-    const char* kindOfFile(mode_t mode)
-    {
-        if (S_ISDIR(mode))
-            return "a folder";
-        if (S_ISFIFO(mode))
-            return "a named pipe";
-        if (S_ISCHR(mode) || S_ISBLK(mode))
-            return "a device";
-        if (S_ISSOCK(mode))
-            return "a socket";
-        return "not a regular file";
-    }
+const char* kindOfFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
 
-    [[noreturn]] void failNotRegular(const std::filesystem::path& path, mode_t mode)
-    {
-        throw SaveStateError(SaveStateError::Kind::NotRegularFile, path,
-            quoted(path) + " is " + kindOfFile(mode) + ", not a save-state file.");
-    }
+[[noreturn]] void failNotRegular(const std::filesystem::path& path, mode_t mode)
+{
+    throw SaveStateError(SaveStateError::Kind::NotRegularFile, path,
+        quoted(path) + " is " + kindOfFile(mode) + ", not a save-state file.");
+}
 
-    [[noreturn]] void failNotFound(const std::filesystem::path& path)
-    {
-        throw SaveStateError(SaveStateError::Kind::NotFound, path, "The file " + quoted(path) + " does not exist.");
-    }
+[[noreturn]] void failNotFound(const std::filesystem::path& path)
+{
+    throw SaveStateError(
+        SaveStateError::Kind::NotFound, path, "The file " + quoted(path) + " does not exist.");
+}
 
-    [[noreturn]] void failOpen(const std::filesystem::path& path, SaveStateFile::Mode mode, int error)
-    {
-        const bool reading = mode == SaveStateFile::Mode::Read;
-        throw SaveStateError(
-            reading ? SaveStateError::Kind::CannotOpenForReading : SaveStateError::Kind::CannotOpenForWriting, path,
-            "The file " + quoted(path) + " cannot be opened for " + (reading ? "reading" : "writing") + ": "
-                + reason(error) + ".");
-    }
+[[noreturn]] void failOpen(const std::filesystem::path& path, SaveStateFile::Mode mode, int error)
+{
+    const bool reading = mode == SaveStateFile::Mode::Read;
+    throw SaveStateError(
+        reading ? SaveStateError::Kind::CannotOpenForReading : SaveStateError::Kind::CannotOpenForWriting,
+        path,
+        "The file " + quoted(path) + " cannot be opened for " + (reading ? "reading" : "writing") + ": "
+            + reason(error) + ".");
+}
 
 } // namespace
 
@@ -83,15 +85,16 @@ SaveStateFile::SaveStateFile(const std::filesystem::path& path, Mode mode)
     // From here on the destructor no longer runs if we throw, so close by hand on every refusal.
     try {
         if (::fstat(m_fd, &info) != 0)
-            fail(SaveStateError::Kind::ReadFailed, "Reading the file " + quoted(path) + " failed: " + reason(errno) + ".");
+            fail(SaveStateError::Kind::ReadFailed,
+                "Reading the file " + quoted(path) + " failed: " + reason(errno) + ".");
         if (!S_ISREG(info.st_mode))
             failNotRegular(path, info.st_mode);
         const auto size = static_cast<std::uintmax_t>(info.st_size);
         if (size < MinimumSaveStateSize)
             throw SaveStateError(SaveStateError::Kind::TooShort, path,
                 "The file " + quoted(path) + " is " + std::to_string(size)
-                    + " bytes long, but a Tarkanis save state has at least " + std::to_string(MinimumSaveStateSize)
-                    + " bytes.");
+                    + " bytes long, but a Tarkanis save state has at least "
+                    + std::to_string(MinimumSaveStateSize) + " bytes.");
     } catch (...) {
         ::close(m_fd);
         throw;
@@ -118,10 +121,12 @@ void SaveStateFile::readAt(std::uint64_t offset, std::span<std::byte> bytes) con
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            fail(SaveStateError::Kind::ReadFailed, "Reading the file " + quoted(m_path) + " failed: " + reason(errno) + ".");
+            fail(SaveStateError::Kind::ReadFailed,
+                "Reading the file " + quoted(m_path) + " failed: " + reason(errno) + ".");
         if (got == 0)
             fail(SaveStateError::Kind::ReadFailed,
-                "The file " + quoted(m_path) + " ended early while it was read; it may have been shortened meanwhile.");
+                "The file " + quoted(m_path)
+                    + " ended early while it was read; it may have been shortened meanwhile.");
         done += static_cast<std::size_t>(got);
     }
 }

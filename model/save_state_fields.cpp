@@ -7,33 +7,33 @@
 namespace tarkanis {
 namespace {
 
-    using FieldBytes = std::array<std::byte, 2>;
+using FieldBytes = std::array<std::byte, 2>;
 
-    // Little-endian, two's complement: the SNES's own order, whatever the host's.
-    FieldBytes encode(std::int32_t value)
-    {
-        const auto bits = static_cast<std::uint32_t>(value);
-        return { static_cast<std::byte>(bits & 0xFFu), static_cast<std::byte>((bits >> 8) & 0xFFu) };
-    }
+// Little-endian, two's complement: the SNES's own order, whatever the host's.
+FieldBytes encode(std::int32_t value)
+{
+    const auto bits = static_cast<std::uint32_t>(value);
+    return { static_cast<std::byte>(bits & 0xFFu), static_cast<std::byte>((bits >> 8) & 0xFFu) };
+}
 
-    std::int32_t decode(const SaveStateField& field, const FieldBytes& bytes)
-    {
-        const auto low = std::to_integer<std::uint32_t>(bytes[0]);
-        if (field.width == 1)
-            return static_cast<std::int32_t>(low);
-        const auto word = static_cast<std::uint16_t>(low | (std::to_integer<std::uint32_t>(bytes[1]) << 8));
-        return field.isSigned ? static_cast<std::int16_t>(word) : word;
-    }
+std::int32_t decode(const SaveStateField& field, const FieldBytes& bytes)
+{
+    const auto low = std::to_integer<std::uint32_t>(bytes[0]);
+    if (field.width == 1)
+        return static_cast<std::int32_t>(low);
+    const auto word = static_cast<std::uint16_t>(low | (std::to_integer<std::uint32_t>(bytes[1]) << 8));
+    return field.isSigned ? static_cast<std::int16_t>(word) : word;
+}
 
-    std::span<std::byte> fieldSpan(const SaveStateField& field, FieldBytes& bytes)
-    {
-        return std::span(bytes).first(field.width);
-    }
+std::span<std::byte> fieldSpan(const SaveStateField& field, FieldBytes& bytes)
+{
+    return std::span(bytes).first(field.width);
+}
 
-    std::string describe(const std::filesystem::path& path)
-    {
-        return "\"" + path.string() + "\"";
-    }
+std::string describe(const std::filesystem::path& path)
+{
+    return "\"" + path.string() + "\"";
+}
 
 } // namespace
 
@@ -41,15 +41,17 @@ SaveStateError::SaveStateError(Kind kind, const std::filesystem::path& path, con
     : std::runtime_error(message)
     , m_kind(kind)
     , m_path(path)
-{
-}
+{ }
 
 void setFieldValue(SaveStateValues& values, FieldId id, std::int32_t value)
 {
     const SaveStateField& field = fieldInfo(id);
     if (value < field.lowest() || value > field.highest())
         throw std::out_of_range(std::string(field.name) + " cannot hold " + std::to_string(value));
-    std::visit([&](auto member) { values.*member = static_cast<std::remove_reference_t<decltype(values.*member)>>(value); },
+    std::visit(
+        [&](auto member) {
+            values.*member = static_cast<std::remove_reference_t<decltype(values.*member)>>(value);
+        },
         field.member);
 }
 

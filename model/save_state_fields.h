@@ -11,7 +11,17 @@
 
 namespace tarkanis {
 
-enum class FieldId { Score, MaxScore, CurrentPPower, MaxPPower, Lives, CurrentAPower, MaxAPower, BossPower, MaxBossPower };
+enum class FieldId {
+    Score,
+    MaxScore,
+    CurrentPPower,
+    MaxPPower,
+    Lives,
+    CurrentAPower,
+    MaxAPower,
+    BossPower,
+    MaxBossPower
+};
 
 // The stored values of one save state, exactly as the file holds them (the scores still divided by 100).
 struct SaveStateValues {
@@ -38,7 +48,10 @@ struct SaveStateField {
 
     constexpr std::uint32_t offset() const { return position - 1; }
     constexpr std::int32_t lowest() const { return isSigned ? -(1 << (8 * width - 1)) : 0; }
-    constexpr std::int32_t highest() const { return isSigned ? (1 << (8 * width - 1)) - 1 : (1 << (8 * width)) - 1; }
+    constexpr std::int32_t highest() const
+    {
+        return isSigned ? (1 << (8 * width - 1)) - 1 : (1 << (8 * width)) - 1;
+    }
 };
 
 // The nine fields in the order in which they are read, written and shown.
@@ -54,12 +67,14 @@ inline constexpr std::array<SaveStateField, 9> SaveStateFieldMap { {
     { FieldId::MaxBossPower, "MaxBossPower", 9914, 2, true, &SaveStateValues::MaxBossPower },
 } };
 
-static_assert([] {
-    for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i)
-        if (static_cast<std::size_t>(SaveStateFieldMap[i].id) != i)
-            return false;
-    return true;
-}(), "FieldId must follow the order of SaveStateFieldMap");
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i)
+            if (static_cast<std::size_t>(SaveStateFieldMap[i].id) != i)
+                return false;
+        return true;
+    }(),
+    "FieldId must follow the order of SaveStateFieldMap");
 
 constexpr const SaveStateField& fieldInfo(FieldId id)
 {
@@ -76,7 +91,8 @@ inline constexpr std::uintmax_t MinimumSaveStateSize = [] {
 
 constexpr std::int32_t fieldValue(const SaveStateValues& values, FieldId id)
 {
-    return std::visit([&](auto member) { return static_cast<std::int32_t>(values.*member); }, fieldInfo(id).member);
+    return std::visit(
+        [&](auto member) { return static_cast<std::int32_t>(values.*member); }, fieldInfo(id).member);
 }
 
 // The caller keeps value within [lowest(), highest()] of the field; nothing here wraps a value silently.

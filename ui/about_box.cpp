@@ -15,64 +15,64 @@ namespace tarkanis {
 
 namespace {
 
-    constexpr TwipsRect ClientArea { 0, 0, 4680, 3240 };
-    constexpr int PictureSize = 80;
+constexpr TwipsRect ClientArea { 0, 0, 4680, 3240 };
+constexpr int PictureSize = 80;
 
-    // The box was drawn with system colours that Qt's palette has no role for; each maps to the
-    // nearest role here, and nowhere else.
-    struct SystemColours {
-        QColor inactiveTitleText; // the box's background: dimmed text, as on an inactive title bar
-        QColor toolTipText;
-        QColor desktop; // the web and e-mail addresses: the palette's colour for links
-        QColor buttonFace;
-        QColor buttonText;
-    };
+// The box was drawn with system colours that Qt's palette has no role for; each maps to the
+// nearest role here, and nowhere else.
+struct SystemColours {
+    QColor inactiveTitleText; // the box's background: dimmed text, as on an inactive title bar
+    QColor toolTipText;
+    QColor desktop; // the web and e-mail addresses: the palette's colour for links
+    QColor buttonFace;
+    QColor buttonText;
+};
 
-    SystemColours systemColours(const QPalette& palette)
-    {
-        return { palette.color(QPalette::Disabled, QPalette::WindowText), palette.color(QPalette::ToolTipText),
-            palette.color(QPalette::Link), palette.color(QPalette::Button), palette.color(QPalette::ButtonText) };
+SystemColours systemColours(const QPalette& palette)
+{
+    return { palette.color(QPalette::Disabled, QPalette::WindowText), palette.color(QPalette::ToolTipText),
+        palette.color(QPalette::Link), palette.color(QPalette::Button), palette.color(QPalette::ButtonText) };
+}
+
+void setColours(QWidget* widget, const QColor& text, const QColor& background = QColor())
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, text);
+    if (background.isValid()) {
+        palette.setColor(QPalette::Window, background);
+        widget->setAutoFillBackground(true);
     }
+    widget->setPalette(palette);
+}
 
-    void setColours(QWidget* widget, const QColor& text, const QColor& background = QColor())
-    {
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText, text);
-        if (background.isValid()) {
-            palette.setColor(QPalette::Window, background);
-            widget->setAutoFillBackground(true);
-        }
-        widget->setPalette(palette);
-    }
+QFont boldSansSerif(qreal pointSize)
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif); // the platform's own sans-serif where that font is missing
+    font.setPointSizeF(pointSize);
+    font.setBold(true);
+    return font;
+}
 
-    QFont boldSansSerif(qreal pointSize)
-    {
-        QFont font(QStringLiteral("MS Sans Serif"));
-        font.setStyleHint(QFont::SansSerif); // the platform's own sans-serif where that font is missing
-        font.setPointSizeF(pointSize);
-        font.setBold(true);
-        return font;
-    }
+QLabel* label(QWidget* container, const QString& name, const QString& text, TwipsRect rect)
+{
+    auto* widget = new QLabel(text, container);
+    widget->setObjectName(name);
+    widget->setGeometry(toPixels(rect));
+    return widget;
+}
 
-    QLabel* label(QWidget* container, const QString& name, const QString& text, TwipsRect rect)
-    {
-        auto* widget = new QLabel(text, container);
-        widget->setObjectName(name);
-        widget->setGeometry(toPixels(rect));
-        return widget;
-    }
-
-    QPixmap picture(qreal devicePixelRatio)
-    {
-        const int side = qRound(PictureSize * devicePixelRatio);
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QSvgRenderer renderer(QStringLiteral(":/images/about.svg"));
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-        pixmap.setDevicePixelRatio(devicePixelRatio);
-        return pixmap;
-    }
+QPixmap picture(qreal devicePixelRatio)
+{
+    const int side = qRound(PictureSize * devicePixelRatio);
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(QStringLiteral(":/images/about.svg"));
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
 
 } // namespace
 
@@ -99,17 +99,21 @@ AboutBox::AboutBox(QWidget* parent)
     Image1 = label(Frame1, QStringLiteral("Image1"), QString(), { 120, 240, 1200, 1200 });
     Image1->setPixmap(picture(devicePixelRatioF()));
 
-    lblProgramName = label(Frame1, QStringLiteral("lblProgramName"), QStringLiteral("Template"), { 1440, 240, 2895, 255 });
+    lblProgramName = label(
+        Frame1, QStringLiteral("lblProgramName"), QStringLiteral("Template"), { 1440, 240, 2895, 255 });
     lblProgramName->setFont(boldSansSerif(9.75));
-    lblProgramType = label(Frame1, QStringLiteral("lblProgramType"), QStringLiteral("Template"), { 1440, 480, 2655, 255 });
+    lblProgramType = label(
+        Frame1, QStringLiteral("lblProgramType"), QStringLiteral("Template"), { 1440, 480, 2655, 255 });
     lblProgramType->setFont(boldSansSerif(8.25));
-    lblProgramVersion
-        = label(Frame1, QStringLiteral("lblProgramVersion"), QStringLiteral("Template"), { 1440, 720, 735, 255 });
+    lblProgramVersion = label(
+        Frame1, QStringLiteral("lblProgramVersion"), QStringLiteral("Template"), { 1440, 720, 735, 255 });
 
     const QColor blue(0, 0, 255);
-    Label6[0] = label(Frame1, QStringLiteral("Label6[0]"), QStringLiteral("By Nebula Works"), { 1440, 960, 1695, 255 });
+    Label6[0] = label(
+        Frame1, QStringLiteral("Label6[0]"), QStringLiteral("By Nebula Works"), { 1440, 960, 1695, 255 });
     setColours(Label6[0], blue);
-    Label6[1] = label(Frame1, QStringLiteral("Label6[1]"), QStringLiteral("Offsets: Hex Crew"), { 1440, 1200, 1335, 255 });
+    Label6[1] = label(
+        Frame1, QStringLiteral("Label6[1]"), QStringLiteral("Offsets: Hex Crew"), { 1440, 1200, 1335, 255 });
     setColours(Label6[1], blue);
     Label6[1]->hide();
 
@@ -118,16 +122,19 @@ AboutBox::AboutBox(QWidget* parent)
     Label7->setWordWrap(true);
 
     Label4 = label(Frame1, QStringLiteral("Label4"), QStringLiteral("URL:"), { 120, 2400, 495, 255 });
-    Label5 = label(Frame1, QStringLiteral("Label5"), QStringLiteral("www.example.org/tarkanis"), { 600, 2400, 3135, 255 });
+    Label5 = label(Frame1, QStringLiteral("Label5"), QStringLiteral("www.example.org/tarkanis"),
+        { 600, 2400, 3135, 255 });
     Label5->setFont(boldSansSerif(8.25));
     setColours(Label5, colours.desktop);
 
-    const std::array<QString, 2> addresses { QStringLiteral("editor@example.org"), QStringLiteral("hexcrew@example.org") };
+    const std::array<QString, 2> addresses { QStringLiteral("editor@example.org"),
+        QStringLiteral("hexcrew@example.org") };
     for (std::size_t row = 0; row < 2; ++row) {
         const int top = 2640 + 240 * static_cast<int>(row);
-        lblEmail1[row] = label(Frame1, QStringLiteral("lblEmail1[%1]").arg(row), QStringLiteral("Email: "), { 120, top, 495, 255 });
-        lblEmailAdress1[row]
-            = label(Frame1, QStringLiteral("lblEmailAdress1[%1]").arg(row), addresses[row], { 600, top, 1935, 255 });
+        lblEmail1[row] = label(Frame1, QStringLiteral("lblEmail1[%1]").arg(row), QStringLiteral("Email: "),
+            { 120, top, 495, 255 });
+        lblEmailAdress1[row] = label(
+            Frame1, QStringLiteral("lblEmailAdress1[%1]").arg(row), addresses[row], { 600, top, 1935, 255 });
         // Only the first address sits on the box's own background; the second one is transparent.
         setColours(lblEmailAdress1[row], colours.desktop, row == 0 ? colours.inactiveTitleText : QColor());
     }

@@ -17,26 +17,25 @@ namespace tarkanis {
 
 namespace {
 
-    constexpr TwipsRect ClientArea { 0, 0, 7215, 1800 };
+constexpr TwipsRect ClientArea { 0, 0, 7215, 1800 };
 
-    template <typename Widget>
-    Widget* place(Widget* widget, const char* name, TwipsRect rect)
-    {
-        widget->setObjectName(QString::fromLatin1(name));
-        widget->setGeometry(toPixels(rect));
-        return widget;
-    }
+template <typename Widget> Widget* place(Widget* widget, const char* name, TwipsRect rect)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(toPixels(rect));
+    return widget;
+}
 
-    std::filesystem::path toPath(const QString& fileName)
-    {
-        // The bytes the system's own file functions expect, whatever the name's encoding.
-        return std::filesystem::path(QFile::encodeName(fileName).toStdString());
-    }
+std::filesystem::path toPath(const QString& fileName)
+{
+    // The bytes the system's own file functions expect, whatever the name's encoding.
+    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+}
 
-    QString fromModel(const std::string& text)
-    {
-        return QString::fromStdString(text);
-    }
+QString fromModel(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 } // namespace
 
@@ -73,8 +72,8 @@ MainForm::MainForm(UserInteraction& interaction, QWidget* parent)
     setWindowTitle(QStringLiteral("Tarkanis Save State Editor"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/tarkanis-editor.svg")));
     // A fixed single border: no resizing, no minimize or maximize button.
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-        | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+        | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     buildMenus();
     buildControls();
@@ -246,19 +245,37 @@ void MainForm::mnuAbout_Click()
     m_aboutBox->Label6[1]->setVisible(true);
     m_aboutBox->lblEmail1[1]->setVisible(true);
     m_aboutBox->lblEmailAdress1[1]->setVisible(true);
-    m_aboutBox->Label7->setText(QStringLiteral("Release #1\r\n\r\n") + AboutBox::firstThanks() + QStringLiteral("\r\n")
-        + AboutBox::secondThanks());
+    m_aboutBox->Label7->setText(QStringLiteral("Release #1\r\n\r\n") + AboutBox::firstThanks()
+        + QStringLiteral("\r\n") + AboutBox::secondThanks());
     m_aboutBox->show();
     m_aboutBox->raise();
     m_aboutBox->activateWindow();
 }
 
-void MainForm::txtCurrentPPower_Change() { ControlInput(txtCurrentPPower, PowerLimit); }
-void MainForm::txtMaxPPower_Change() { ControlInput(txtMaxPPower, PowerLimit); }
-void MainForm::txtCurrentAPower_Change() { ControlInput(txtCurrentAPower, PowerLimit); }
-void MainForm::txtMaxAPower_Change() { ControlInput(txtMaxAPower, PowerLimit); }
-void MainForm::txtBossPower_Change() { ControlInput(txtBossPower, PowerLimit); }
-void MainForm::txtMaxBossPower_Change() { ControlInput(txtMaxBossPower, PowerLimit); }
+void MainForm::txtCurrentPPower_Change()
+{
+    ControlInput(txtCurrentPPower, PowerLimit);
+}
+void MainForm::txtMaxPPower_Change()
+{
+    ControlInput(txtMaxPPower, PowerLimit);
+}
+void MainForm::txtCurrentAPower_Change()
+{
+    ControlInput(txtCurrentAPower, PowerLimit);
+}
+void MainForm::txtMaxAPower_Change()
+{
+    ControlInput(txtMaxAPower, PowerLimit);
+}
+void MainForm::txtBossPower_Change()
+{
+    ControlInput(txtBossPower, PowerLimit);
+}
+void MainForm::txtMaxBossPower_Change()
+{
+    ControlInput(txtMaxBossPower, PowerLimit);
+}
 
 // Setting the clamped text raises Change again; that run finds the text in range and stops.
 void MainForm::ControlInput(TextBox* box, int max)

@@ -5,13 +5,12 @@
 // rules. Every modal exchange (the open-file dialog, message boxes) goes through the UserInteraction
 // it is given, so tests drive the window without blocking on a dialog.
 
+#include "field_text.h"
 #include "open_file_dialog.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
-
-#include "field_text.h"
 
 class QAction;
 class QGroupBox;

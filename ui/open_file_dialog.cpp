@@ -8,12 +8,12 @@ namespace tarkanis {
 
 OpenFileDialog::OpenFileDialog(UserInteraction& interaction)
     : m_interaction(interaction)
-{
-}
+{ }
 
 void OpenFileDialog::showOpen(QWidget* parent)
 {
-    const QString chosen = m_interaction.chooseFileToOpen(parent, m_dialogTitle, toQtFilter(m_filter), m_fileName);
+    const QString chosen
+        = m_interaction.chooseFileToOpen(parent, m_dialogTitle, toQtFilter(m_filter), m_fileName);
     if (!chosen.isEmpty())
         m_fileName = chosen;
 }

@@ -9,8 +9,7 @@ public:
     explicit TypedLength(TextBox* box)
         : QValidator(box)
         , m_box(box)
-    {
-    }
+    { }
 
     State validate(QString& input, int& cursor) const override { return m_box->limitTyping(input, cursor); }
 

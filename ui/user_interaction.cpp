@@ -4,13 +4,14 @@
 
 namespace tarkanis {
 
-QString QtUserInteraction::chooseFileToOpen(QWidget* parent, const QString& title, const QString& filter,
-    const QString& startFile)
+QString QtUserInteraction::chooseFileToOpen(
+    QWidget* parent, const QString& title, const QString& filter, const QString& startFile)
 {
     return QFileDialog::getOpenFileName(parent, title, startFile, filter);
 }
 
-void QtUserInteraction::showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
+void QtUserInteraction::showMessage(
+    QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
 {
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.exec();

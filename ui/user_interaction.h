@@ -14,17 +14,20 @@ public:
     virtual ~UserInteraction() = default;
 
     // Returns the chosen file, or an empty string when the user cancels.
-    virtual QString chooseFileToOpen(QWidget* parent, const QString& title, const QString& filter,
-        const QString& startFile)
+    virtual QString chooseFileToOpen(
+        QWidget* parent, const QString& title, const QString& filter, const QString& startFile)
         = 0;
-    virtual void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) = 0;
+    virtual void showMessage(
+        QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
+        = 0;
 };
 
 class QtUserInteraction final : public UserInteraction {
 public:
-    QString chooseFileToOpen(QWidget* parent, const QString& title, const QString& filter,
-        const QString& startFile) override;
-    void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) override;
+    QString chooseFileToOpen(
+        QWidget* parent, const QString& title, const QString& filter, const QString& startFile) override;
+    void showMessage(
+        QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) override;
 };
 
 } // namespace tarkanis

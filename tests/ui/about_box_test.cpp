@@ -1,0 +1,306 @@
+#include "about_box.h"
+#include "main_form.h"
+#include "scripted_interaction.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace tarkanis;
+using namespace tarkanis::test;
+
+namespace {
+
+struct Filled {
+    QString name;
+    QString type;
+    QString version;
+};
+
+Filled filledTexts(const AboutBox& box)
+{
+    return { box.lblProgramName->text(), box.lblProgramType->text(), box.lblProgramVersion->text() };
+}
+
+int aboutBoxes()
+{
+    int count = 0;
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+        count += qobject_cast<const AboutBox*>(widget) != nullptr;
+    return count;
+}
+
+// Runs the event loop until the program would end, with a bound so that a fault fails instead of hanging.
+int runUntilTheProgramEnds()
+{
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    bound.start(10000);
+    return QApplication::exec();
+}
+
+} // namespace
+
+class AboutBoxTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void designState();
+    void controlsArePlacedInTwips_data();
+    void controlsArePlacedInTwips();
+    void exitButtonIsTheOnlyFocusStopAndLiesOnTop();
+    void firstAboutShowsTheFilledBox();
+    void twoAboutsLeaveOneBox();
+    void enterClosesTheBox();
+    void afterExitANewAboutFillsAFreshBox();
+    void fileExitClosesTheAboutBoxToo();
+    void closingTheMainWindowLeavesTheAboutBoxRunning();
+};
+
+void AboutBoxTest::cleanup()
+{
+    QTRY_COMPARE(aboutBoxes(), 0);
+}
+
+void AboutBoxTest::designState()
+{
+    AboutBox box;
+    QCOMPARE(box.lblProgramName->text(), QStringLiteral("Template"));
+    QCOMPARE(box.lblProgramType->text(), QStringLiteral("Template"));
+    QCOMPARE(box.lblProgramVersion->text(), QStringLiteral("Template"));
+    QCOMPARE(box.Label7->text(), QStringLiteral("Template"));
+    QCOMPARE(box.Label4->text(), QStringLiteral("URL:"));
+    QCOMPARE(box.lblEmail1[0]->text(), QStringLiteral("Email: "));
+    QCOMPARE(box.lblEmail1[1]->text(), QStringLiteral("Email: "));
+    QVERIFY(box.Label5->text().contains(QStringLiteral("example.org")));
+    QVERIFY(box.lblEmailAdress1[0]->text().endsWith(QStringLiteral("@example.org")));
+    QVERIFY(box.lblEmailAdress1[1]->text().endsWith(QStringLiteral("@example.org")));
+    QVERIFY(!box.Label6[0]->isHidden());
+    QVERIFY(!box.lblEmail1[0]->isHidden());
+    QVERIFY(!box.lblEmailAdress1[0]->isHidden());
+    QVERIFY(box.Label6[1]->isHidden());
+    QVERIFY(box.lblEmail1[1]->isHidden());
+    QVERIFY(box.lblEmailAdress1[1]->isHidden());
+
+    QCOMPARE(box.size(), QSize(312, 216));
+    QCOMPARE(box.minimumSize(), box.maximumSize());
+    QVERIFY(box.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(box.windowType(), Qt::Tool);
+    QVERIFY(!box.isModal());
+
+    QVERIFY(box.cmdExit->isDefault());
+    QCOMPARE(box.cmdExit->text(), QStringLiteral("Exit"));
+    QCOMPARE(box.cmdExit->cursor().shape(), Qt::CrossCursor);
+
+    const QFont nameFont = box.lblProgramName->font();
+    QCOMPARE(nameFont.family(), QStringLiteral("MS Sans Serif"));
+    QVERIFY(nameFont.bold());
+    QCOMPARE(nameFont.pointSizeF(), 9.75);
+    for (const QLabel* label : { box.lblProgramType, box.Label5 }) {
+        QVERIFY(label->font().bold());
+        QCOMPARE(label->font().pointSizeF(), 8.25);
+    }
+    QCOMPARE(box.Label6[0]->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(box.Label6[1]->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    // The box's own background shows around the frame and behind the first address only.
+    const QColor boxBackground = box.palette().color(QPalette::Window);
+    QCOMPARE(box.lblEmailAdress1[0]->palette().color(QPalette::Window), boxBackground);
+    QVERIFY(box.lblEmailAdress1[0]->autoFillBackground());
+    QVERIFY(!box.lblEmailAdress1[1]->autoFillBackground());
+    QVERIFY(box.Frame1->autoFillBackground());
+    QCOMPARE(box.Frame1->palette().color(QPalette::Window), box.palette().color(QPalette::Button));
+
+    QCOMPARE(box.Image1->pixmap().deviceIndependentSize(), QSizeF(80, 80));
+    QVERIFY(!box.Image1->pixmap().toImage().allGray());
+}
+
+void AboutBoxTest::controlsArePlacedInTwips_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("pixels");
+
+    QTest::newRow("Frame1") << "Frame1" << QRect(8, 0, 297, 209);
+    QTest::newRow("Image1") << "Image1" << QRect(8, 16, 80, 80);
+    QTest::newRow("lblProgramName") << "lblProgramName" << QRect(96, 16, 193, 17);
+    QTest::newRow("lblProgramType") << "lblProgramType" << QRect(96, 32, 177, 17);
+    QTest::newRow("lblProgramVersion") << "lblProgramVersion" << QRect(96, 48, 49, 17);
+    QTest::newRow("Label6[0]") << "Label6[0]" << QRect(96, 64, 113, 17);
+    QTest::newRow("Label6[1]") << "Label6[1]" << QRect(96, 80, 89, 17);
+    QTest::newRow("Label7") << "Label7" << QRect(8, 96, 281, 65);
+    QTest::newRow("Label4") << "Label4" << QRect(8, 160, 33, 17);
+    QTest::newRow("Label5") << "Label5" << QRect(40, 160, 209, 17);
+    QTest::newRow("lblEmail1[0]") << "lblEmail1[0]" << QRect(8, 176, 33, 17);
+    QTest::newRow("lblEmailAdress1[0]") << "lblEmailAdress1[0]" << QRect(40, 176, 129, 17);
+    QTest::newRow("lblEmail1[1]") << "lblEmail1[1]" << QRect(8, 192, 33, 17);
+    QTest::newRow("lblEmailAdress1[1]") << "lblEmailAdress1[1]" << QRect(40, 192, 129, 17);
+    QTest::newRow("cmdExit") << "cmdExit" << QRect(260, 8, 33, 21);
+}
+
+void AboutBoxTest::controlsArePlacedInTwips()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, pixels);
+
+    AboutBox box;
+    const auto* widget = box.findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), pixels);
+    QCOMPARE(widget->parentWidget(), name == "Frame1" ? static_cast<QWidget*>(&box) : box.Frame1);
+}
+
+void AboutBoxTest::exitButtonIsTheOnlyFocusStopAndLiesOnTop()
+{
+    AboutBox box;
+    for (const QWidget* widget : box.findChildren<QWidget*>()) {
+        if (widget != box.cmdExit)
+            QVERIFY2(widget->focusPolicy() == Qt::NoFocus, qPrintable(widget->objectName()));
+    }
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QCOMPARE(QApplication::focusWidget(), box.cmdExit);
+
+    const QPoint overlap = box.cmdExit->geometry().topLeft() + QPoint(2, 10);
+    QVERIFY(box.lblProgramName->geometry().contains(overlap));
+    QCOMPARE(box.Frame1->childAt(overlap), box.cmdExit);
+}
+
+void AboutBoxTest::firstAboutShowsTheFilledBox()
+{
+    ScriptedInteraction interaction;
+    MainForm form(interaction);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(!form.aboutBox());
+
+    form.mnuAbout->trigger();
+    AboutBox* box = form.aboutBox();
+    QVERIFY(box);
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QCOMPARE(box->lblProgramName->text(), QStringLiteral("Tarkanis (SNES)"));
+    QCOMPARE(box->lblProgramType->text(), QStringLiteral("Save State Editor"));
+    QCOMPARE(box->lblProgramVersion->text(), QStringLiteral("v1.00"));
+    for (const QLabel* label : { box->Label6[0], box->Label6[1], box->lblEmail1[0], box->lblEmail1[1],
+             box->lblEmailAdress1[0], box->lblEmailAdress1[1] })
+        QVERIFY2(label->isVisible(), qPrintable(label->objectName()));
+
+    const QStringList lines = box->Label7->text().split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], QStringLiteral("Release #1"));
+    QCOMPARE(lines[1], QString());
+    QVERIFY(!lines[2].isEmpty());
+    QVERIFY(!lines[3].isEmpty());
+    QVERIFY(!box->Label7->text().contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
+
+    QCOMPARE(box->geometry().center(), box->screen()->geometry().center());
+    // The main window stays usable beside it.
+    QVERIFY(!box->isModal());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(form.mnuLoad->isEnabled());
+    delete box;
+}
+
+void AboutBoxTest::twoAboutsLeaveOneBox()
+{
+    ScriptedInteraction interaction;
+    MainForm form(interaction);
+    form.mnuAbout->trigger();
+    AboutBox* first = form.aboutBox();
+    QVERIFY(first);
+    const Filled before = filledTexts(*first);
+    const QString releaseText = first->Label7->text();
+
+    form.mnuAbout->trigger();
+    QCOMPARE(form.aboutBox(), first);
+    QCOMPARE(aboutBoxes(), 1);
+    QVERIFY(first->isVisible());
+    QCOMPARE(filledTexts(*first).name, before.name);
+    QCOMPARE(filledTexts(*first).type, before.type);
+    QCOMPARE(filledTexts(*first).version, before.version);
+    QCOMPARE(first->Label7->text(), releaseText);
+}
+
+void AboutBoxTest::enterClosesTheBox()
+{
+    ScriptedInteraction interaction;
+    MainForm form(interaction);
+    form.mnuAbout->trigger();
+    QPointer<AboutBox> box = form.aboutBox();
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+
+    QTest::keyClick(box->cmdExit, Qt::Key_Return);
+    QVERIFY(box->isHidden());
+    QTRY_VERIFY(!box);
+    QVERIFY(!form.aboutBox());
+}
+
+void AboutBoxTest::afterExitANewAboutFillsAFreshBox()
+{
+    ScriptedInteraction interaction;
+    MainForm form(interaction);
+    form.mnuAbout->trigger();
+    QPointer<AboutBox> first = form.aboutBox();
+    const Filled before = filledTexts(*first);
+    QTest::mouseClick(first->cmdExit, Qt::LeftButton);
+    QTRY_VERIFY(!first);
+
+    form.mnuAbout->trigger();
+    AboutBox* second = form.aboutBox();
+    QVERIFY(second);
+    QVERIFY(second->isVisible());
+    QCOMPARE(filledTexts(*second).name, before.name);
+    QCOMPARE(filledTexts(*second).type, before.type);
+    QCOMPARE(filledTexts(*second).version, before.version);
+    QVERIFY(second->Label6[1]->isVisible());
+    QVERIFY(second->Label7->text().startsWith(QStringLiteral("Release #1\r\n\r\n")));
+    delete second;
+}
+
+void AboutBoxTest::fileExitClosesTheAboutBoxToo()
+{
+    ScriptedInteraction interaction;
+    MainForm form(interaction);
+    form.show();
+    form.mnuAbout->trigger();
+    QPointer<AboutBox> box = form.aboutBox();
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+
+    QTimer::singleShot(0, &form, [&] { form.mnuExit->trigger(); });
+    QCOMPARE(runUntilTheProgramEnds(), 0);
+    QVERIFY(!form.isVisible());
+    QVERIFY(!box || !box->isVisible());
+    QTRY_VERIFY(!box);
+}
+
+void AboutBoxTest::closingTheMainWindowLeavesTheAboutBoxRunning()
+{
+    ScriptedInteraction interaction;
+    MainForm form(interaction);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.mnuAbout->trigger();
+    QPointer<AboutBox> box = form.aboutBox();
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
+
+    bool boxOutlivedTheMainWindow = false;
+    QTimer::singleShot(0, &form, [&] {
+        form.close(); // as the title bar's close button does
+        QTimer::singleShot(0, box, [&] {
+            boxOutlivedTheMainWindow = !form.isVisible() && box->isVisible() && lastWindowClosed.isEmpty();
+            box->cmdExit->click();
+        });
+    });
+    QCOMPARE(runUntilTheProgramEnds(), 0);
+    QVERIFY(boxOutlivedTheMainWindow);
+    QCOMPARE(lastWindowClosed.size(), 1);
+}
+
+QTEST_MAIN(AboutBoxTest)
+#include "about_box_test.moc"

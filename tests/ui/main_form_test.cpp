@@ -1,0 +1,659 @@
+#include "main_form.h"
+#include "save_state_fixture.h"
+#include "scripted_interaction.h"
+#include "text_box.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+
+using namespace tarkanis;
+using namespace tarkanis::test;
+
+namespace {
+
+const QStringList BoxNames { "txtScore", "txtMaxScore", "txtCurrentPPower", "txtMaxPPower", "txtLives",
+    "txtCurrentAPower", "txtMaxAPower", "txtBossPower", "txtMaxBossPower" };
+
+// Offsets of the nine fields in a save state, in field order.
+constexpr qsizetype ScoreAt = 6433, MaxScoreAt = 6437, CurrentPPowerAt = 7223, MaxPPowerAt = 7225,
+                    LivesAt = 7279, CurrentAPowerAt = 7351, MaxAPowerAt = 7353, BossPowerAt = 9911,
+                    MaxBossPowerAt = 9913;
+
+// A save state whose fields show every display rule once.
+QByteArray loadedFixture()
+{
+    QByteArray bytes = SaveStateFixture::patternBytes();
+    SaveStateFixture::putWord(bytes, ScoreAt, 400);
+    SaveStateFixture::putWord(bytes, MaxScoreAt, 32767);
+    SaveStateFixture::putWord(bytes, CurrentPPowerAt, 0xFFFF);
+    SaveStateFixture::putWord(bytes, MaxPPowerAt, 0x7FFF);
+    bytes[LivesAt] = static_cast<char>(0xFF);
+    SaveStateFixture::putWord(bytes, CurrentAPowerAt, 12);
+    SaveStateFixture::putWord(bytes, MaxAPowerAt, 40);
+    SaveStateFixture::putWord(bytes, BossPowerAt, 0x8000);
+    SaveStateFixture::putWord(bytes, MaxBossPowerAt, 1000);
+    return bytes;
+}
+
+const QStringList LoadedTexts { "40000", "3276700", "0", "32767", "255", "12", "40", "0", "1000" };
+
+TextBox* box(const MainForm& form, const QString& name)
+{
+    auto* found = form.findChild<TextBox*>(name);
+    if (!found)
+        qFatal("No text box %s", qPrintable(name));
+    return found;
+}
+
+QStringList texts(const MainForm& form)
+{
+    QStringList result;
+    for (const QString& name : BoxNames)
+        result << box(form, name)->text();
+    return result;
+}
+
+void retype(TextBox* target, const QString& keys)
+{
+    target->selectAll();
+    QTest::keyClicks(target, keys);
+}
+
+} // namespace
+
+class MainFormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsClosedToInput();
+    void controlsArePlacedInTwips_data();
+    void controlsArePlacedInTwips();
+    void windowHasAFixedClientArea();
+    void menusHaveTheirCaptionsAndNoShortcuts();
+    void focusFollowsTheDesignedOrder();
+    void cancelledFirstLoadShowsTheMessage();
+    void loadFillsTheBoxes();
+    void typing_data();
+    void typing();
+    void typedLimitKeepsALongerLoadedText();
+    void saveWritesExactlyTheFieldBytes();
+    void saveWritesZeroForANegativePowerShownAsZero();
+    void cancelledSecondLoadReloadsTheFile();
+    void failedFirstLoadChangesNothing_data();
+    void failedFirstLoadChangesNothing();
+    void failedLoadKeepsSavingIntoTheLoadedFile();
+    void saveRefusesValuesThatDoNotFit_data();
+    void saveRefusesValuesThatDoNotFit();
+    void failedSaveKeepsTheTexts_data();
+    void failedSaveKeepsTheTexts();
+    void exitEndsTheProgram();
+};
+
+void MainFormTest::startsClosedToInput()
+{
+    ScriptedInteraction interaction;
+    MainForm form(interaction);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QCOMPARE(form.windowTitle(), QStringLiteral("Tarkanis Save State Editor"));
+    QVERIFY(!form.windowIcon().isNull());
+    QVERIFY(!form.Picture1->isEnabled());
+    QVERIFY(!form.mnuSave->isEnabled());
+    QVERIFY(form.mnuLoad->isEnabled());
+    QVERIFY(form.mnuExit->isEnabled());
+    QVERIFY(form.mnuAbout->isEnabled());
+    for (const QString& name : BoxNames) {
+        TextBox* target = box(form, name);
+        QVERIFY2(target->text().isEmpty(), qPrintable(name));
+        // Only the container is disabled; the boxes themselves never are.
+        QVERIFY2(!target->testAttribute(Qt::WA_ForceDisabled), qPrintable(name));
+        QVERIFY2(!target->isEnabled(), qPrintable(name));
+        target->setFocus();
+        QVERIFY2(!target->hasFocus(), qPrintable(name));
+        QTest::keyClicks(target, "12");
+        QVERIFY2(target->text().isEmpty(), qPrintable(name));
+    }
+
+    // A greyed Save does nothing.
+    form.mnuSave->trigger();
+    QVERIFY(interaction.messages.empty());
+}
+
+void MainFormTest::controlsArePlacedInTwips_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("pixels");
+
+    // Positions from the layout in twips, divided by 15 by hand.
+    QTest::newRow("Picture1") << "Picture1"
+                              << "client"
+                              << "" << QRect(0, 0, 481, 129);
+    QTest::newRow("Frame2") << "Frame2"
+                            << "Picture1"
+                            << "Main Stuff" << QRect(8, 0, 153, 113);
+    QTest::newRow("Label1[0]") << "Label1[0]"
+                               << "Frame2"
+                               << "Score" << QRect(16, 24, 81, 17);
+    QTest::newRow("txtScore") << "txtScore"
+                              << "Frame2"
+                              << "" << QRect(16, 40, 81, 19);
+    QTest::newRow("Label1[1]") << "Label1[1]"
+                               << "Frame2"
+                               << "Highest Score" << QRect(16, 64, 81, 17);
+    QTest::newRow("txtMaxScore") << "txtMaxScore"
+                                 << "Frame2"
+                                 << "" << QRect(16, 80, 81, 19);
+    QTest::newRow("Label1[6]") << "Label1[6]"
+                               << "Frame2"
+                               << "Lives" << QRect(104, 24, 41, 17);
+    QTest::newRow("txtLives") << "txtLives"
+                              << "Frame2"
+                              << "" << QRect(104, 40, 33, 19);
+    QTest::newRow("Frame3") << "Frame3"
+                            << "Picture1"
+                            << "Power Stuff" << QRect(168, 0, 305, 113);
+    QTest::newRow("Label1[3]") << "Label1[3]"
+                               << "Frame3"
+                               << "Current P. Power" << QRect(16, 24, 81, 17);
+    QTest::newRow("txtCurrentPPower") << "txtCurrentPPower"
+                                      << "Frame3"
+                                      << "" << QRect(16, 40, 81, 19);
+    QTest::newRow("Label1[2]") << "Label1[2]"
+                               << "Frame3"
+                               << "Max P. Power" << QRect(16, 64, 81, 17);
+    QTest::newRow("txtMaxPPower") << "txtMaxPPower"
+                                  << "Frame3"
+                                  << "" << QRect(16, 80, 81, 19);
+    QTest::newRow("Label1[4]") << "Label1[4]"
+                               << "Frame3"
+                               << "Current A. Power" << QRect(112, 24, 81, 17);
+    QTest::newRow("txtCurrentAPower") << "txtCurrentAPower"
+                                      << "Frame3"
+                                      << "" << QRect(112, 40, 81, 19);
+    QTest::newRow("Label1[5]") << "Label1[5]"
+                               << "Frame3"
+                               << "Max A. Power" << QRect(112, 64, 81, 17);
+    QTest::newRow("txtMaxAPower") << "txtMaxAPower"
+                                  << "Frame3"
+                                  << "" << QRect(112, 80, 81, 19);
+    QTest::newRow("Label1[8]") << "Label1[8]"
+                               << "Frame3"
+                               << "Boss Power" << QRect(208, 24, 81, 17);
+    QTest::newRow("txtBossPower") << "txtBossPower"
+                                  << "Frame3"
+                                  << "" << QRect(208, 40, 81, 19);
+    QTest::newRow("Label1[7]") << "Label1[7]"
+                               << "Frame3"
+                               << "Max Boss Power" << QRect(208, 64, 81, 17);
+    QTest::newRow("txtMaxBossPower") << "txtMaxBossPower"
+                                     << "Frame3"
+                                     << "" << QRect(208, 80, 81, 19);
+}
+
+void MainFormTest::controlsArePlacedInTwips()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, container);
+    QFETCH(QString, caption);
+    QFETCH(QRect, pixels);
+
+    ScriptedInteraction interaction;
+    MainForm form(interaction);
+    const auto* widget = form.findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->parentWidget()->objectName(), container);
+    QCOMPARE(widget->geometry(), pixels);
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        QCOMPARE(label->text(), caption);
+    else if (const auto* frame = qobject_cast<const QGroupBox*>(widget))
+        QCOMPARE(frame->title(), caption);
+    else
+        QVERIFY(caption.isEmpty());
+    // No control brings a font of its own.
+    QVERIFY(!widget->testAttribute(Qt::WA_SetFont));
+}
+
+void MainFormTest::windowHasAFixedClientArea()
+{
+    ScriptedInteraction interaction;
+    MainForm form(interaction);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QCOMPARE(form.centralWidget()->size(), QSize(481, 120));
+    QCOMPARE(form.centralWidget()->y(), form.menuBar()->height());
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QCOMPARE(form.size(), form.minimumSize());
+    QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+void MainFormTest::menusHaveTheirCaptionsAndNoShortcuts()
+{
+    ScriptedInteraction interaction;
+    MainForm form(interaction);
+
+    const QList<QAction*> bar = form.menuBar()->actions();
+    QCOMPARE(bar.size(), 2);
+    QCOMPARE(bar[0]->menu(), form.findChild<QMenu*>("mnuFile"));
+    QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
+    QCOMPARE(bar[1]->menu(), form.findChild<QMenu*>("mnuHelp"));
+    QCOMPARE(bar[1]->text(), QStringLiteral("Help"));
+
+    const auto captions = [](const QMenu* menu) {
+        QStringList result;
+        for (const QAction* item : menu->actions()) {
+            result << item->objectName() + "=" + item->text();
+            if (item->isSeparator() || !item->shortcut().isEmpty())
+                result << "unexpected";
+        }
+        return result;
+    };
+    QCOMPARE(captions(form.mnuFile), QStringList({ "mnuLoad=&Load", "mnuSave=&Save", "mnuExit=E&xit" }));
+    QCOMPARE(captions(form.mnuHelp), QStringList({ "mnuAbout=About" }));
+    QCOMPARE(form.findChild<QAction*>("mnuSave"), form.mnuSave);
+}
+
+void MainFormTest::focusFollowsTheDesignedOrder()
+{
+    SaveStateFixture files;
+    ScriptedInteraction interaction;
+    interaction.fileAnswers << files.write("game.zs1", loadedFixture());
+    MainForm form(interaction);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.mnuLoad->trigger();
+
+    form.Picture1->setFocus();
+    QVERIFY(form.Picture1->hasFocus());
+    QStringList order { QApplication::focusWidget()->objectName() };
+    for (int i = 0; i < 9; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order,
+        QStringList({ "Picture1", "txtLives", "txtMaxScore", "txtScore", "txtCurrentPPower", "txtMaxPPower",
+            "txtMaxAPower", "txtCurrentAPower", "txtBossPower", "txtMaxBossPower" }));
+}
+
+void MainFormTest::cancelledFirstLoadShowsTheMessage()
+{
+    ScriptedInteraction interaction;
+    interaction.fileAnswers << QString();
+    MainForm form(interaction);
+    QVERIFY(form.mnuLoad->isEnabled());
+    form.mnuLoad->trigger();
+
+    QCOMPARE(interaction.fileRequests.size(), 1u);
+    QCOMPARE(interaction.fileRequests[0].title, QStringLiteral("Open a Tarkanis .zs* file"));
+    QCOMPARE(interaction.fileRequests[0].filter, QStringLiteral("Zsnes Save State (*.zs*)"));
+    QCOMPARE(interaction.messages.size(), 1u);
+    QCOMPARE(interaction.messages[0].icon, QMessageBox::Information);
+    QCOMPARE(interaction.messages[0].title, QStringLiteral("Tarkanis"));
+    QCOMPARE(interaction.messages[0].text,
+        QStringLiteral("Please load a file to edit...\r\nor I will summon a gorvex on your ass!"));
+    QVERIFY(!form.Picture1->isEnabled());
+    QVERIFY(!form.mnuSave->isEnabled());
+    QCOMPARE(texts(form), QStringList(9, QString()));
+}
+
+void MainFormTest::loadFillsTheBoxes()
+{
+    SaveStateFixture files;
+    const QByteArray original = loadedFixture();
+    const QString game = files.write("game.zs1", original);
+    ScriptedInteraction interaction;
+    interaction.fileAnswers << game;
+    MainForm form(interaction);
+    form.mnuLoad->trigger();
+
+    QVERIFY(interaction.messages.empty());
+    QCOMPARE(texts(form), LoadedTexts);
+    QVERIFY(form.Picture1->isEnabled());
+    QVERIFY(form.mnuSave->isEnabled());
+    QCOMPARE(form.ComDlg.fileName(), game);
+    // Showing a negative power as 0 is the box's business; the file is not touched by a load.
+    QCOMPARE(SaveStateFixture::read(game), original);
+}
+
+void MainFormTest::typing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("power over the limit becomes 32767") << "txtBossPower"
+                                                        << "99999"
+                                                        << "32767";
+    QTest::newRow("power at the limit stays") << "txtMaxBossPower"
+                                              << "32767"
+                                              << "32767";
+    QTest::newRow("negative power becomes 0") << "txtCurrentAPower"
+                                              << "-5"
+                                              << "0";
+    QTest::newRow("a lone minus stays") << "txtMaxAPower"
+                                        << "-"
+                                        << "-";
+    QTest::newRow("text in range stays as typed") << "txtMaxPPower"
+                                                  << "12abc"
+                                                  << "12abc";
+    QTest::newRow("power boxes have no length limit") << "txtCurrentPPower"
+                                                      << "0000000042"
+                                                      << "0000000042";
+    QTest::newRow("score takes six characters") << "txtScore"
+                                                << "1234567"
+                                                << "123456";
+    QTest::newRow("score takes any characters") << "txtMaxScore"
+                                                << "ab-.x?z"
+                                                << "ab-.x?";
+    QTest::newRow("lives take two characters") << "txtLives"
+                                               << "123"
+                                               << "12";
+}
+
+void MainFormTest::typing()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, keys);
+    QFETCH(QString, expected);
+
+    SaveStateFixture files;
+    ScriptedInteraction interaction;
+    interaction.fileAnswers << files.write("game.zs1", loadedFixture());
+    MainForm form(interaction);
+    form.mnuLoad->trigger();
+
+    retype(box(form, name), keys);
+    QCOMPARE(box(form, name)->text(), expected);
+}
+
+void MainFormTest::typedLimitKeepsALongerLoadedText()
+{
+    SaveStateFixture files;
+    ScriptedInteraction interaction;
+    interaction.fileAnswers << files.write("game.zs1", loadedFixture());
+    MainForm form(interaction);
+    form.mnuLoad->trigger();
+    TextBox* score = form.txtMaxScore;
+    QCOMPARE(score->text(), QStringLiteral("3276700"));
+
+    score->end(false);
+    QTest::keyClicks(score, "9");
+    QCOMPARE(score->text(), QStringLiteral("3276700"));
+    QTest::keyClick(score, Qt::Key_Backspace);
+    QCOMPARE(score->text(), QStringLiteral("327670"));
+    QTest::keyClicks(score, "9");
+    QCOMPARE(score->text(), QStringLiteral("327670"));
+
+    // A paste over a selection keeps only what fits, like typing does.
+    score->setSelection(0, 2);
+    score->insert(QStringLiteral("12345"));
+    QCOMPARE(score->text(), QStringLiteral("127670"));
+}
+
+void MainFormTest::saveWritesExactlyTheFieldBytes()
+{
+    SaveStateFixture files;
+    const QString game = files.write("game.zs1", loadedFixture());
+    ScriptedInteraction interaction;
+    interaction.fileAnswers << game;
+    MainForm form(interaction);
+    form.mnuLoad->trigger();
+
+    const QStringList typed { "00500", "12345", "7", "2.5", "07", "3.5", "abc", "99999", "1e3" };
+    for (qsizetype i = 0; i < BoxNames.size(); ++i)
+        retype(box(form, BoxNames[i]), typed[i]);
+
+    QVERIFY(form.mnuSave->isEnabled());
+    form.mnuSave->trigger();
+    QVERIFY(interaction.messages.empty());
+    QCOMPARE(interaction.fileRequests.size(), 1u); // Save asks for nothing
+
+    QByteArray expected = loadedFixture();
+    SaveStateFixture::putWord(expected, ScoreAt, 5);
+    SaveStateFixture::putWord(expected, MaxScoreAt, 123);
+    SaveStateFixture::putWord(expected, CurrentPPowerAt, 7);
+    SaveStateFixture::putWord(expected, MaxPPowerAt, 2);
+    expected[LivesAt] = 7;
+    SaveStateFixture::putWord(expected, CurrentAPowerAt, 4);
+    SaveStateFixture::putWord(expected, MaxAPowerAt, 0);
+    SaveStateFixture::putWord(expected, BossPowerAt, 32767);
+    SaveStateFixture::putWord(expected, MaxBossPowerAt, 1000);
+    QCOMPARE(SaveStateFixture::read(game), expected);
+
+    // The score boxes show their numbers written anew; the others keep what was typed.
+    QCOMPARE(texts(form), QStringList({ "500", "12345", "7", "2.5", "07", "3.5", "abc", "32767", "1e3" }));
+}
+
+void MainFormTest::saveWritesZeroForANegativePowerShownAsZero()
+{
+    SaveStateFixture files;
+    const QString game = files.write("game.zs1", loadedFixture());
+    ScriptedInteraction interaction;
+    interaction.fileAnswers << game;
+    MainForm form(interaction);
+    form.mnuLoad->trigger();
+    form.mnuSave->trigger();
+
+    QByteArray expected = loadedFixture();
+    SaveStateFixture::putWord(expected, CurrentPPowerAt, 0);
+    SaveStateFixture::putWord(expected, BossPowerAt, 0);
+    QCOMPARE(SaveStateFixture::read(game), expected);
+}
+
+void MainFormTest::cancelledSecondLoadReloadsTheFile()
+{
+    SaveStateFixture files;
+    const QString game = files.write("game.zs1", loadedFixture());
+    ScriptedInteraction interaction;
+    interaction.fileAnswers << game << QString();
+    MainForm form(interaction);
+    form.mnuLoad->trigger();
+    retype(form.txtScore, "999");
+    retype(form.txtBossPower, "5");
+
+    form.mnuLoad->trigger();
+    QCOMPARE(interaction.fileRequests.size(), 2u);
+    QCOMPARE(interaction.fileRequests[1].startFile, game);
+    QVERIFY(interaction.messages.empty());
+    QCOMPARE(texts(form), LoadedTexts);
+    QCOMPARE(form.ComDlg.fileName(), game);
+}
+
+void MainFormTest::failedFirstLoadChangesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing file") << "missing"
+                                  << "does not exist";
+    QTest::newRow("folder") << "folder"
+                            << "is a folder";
+    QTest::newRow("file one byte too short") << "short"
+                                             << "9914 bytes long";
+}
+
+void MainFormTest::failedFirstLoadChangesNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    SaveStateFixture files;
+    QString target = files.path("game.zs1");
+    if (kind == "folder")
+        QVERIFY(QDir().mkdir(target));
+    else if (kind == "short")
+        files.write("game.zs1", SaveStateFixture::patternBytes(9914));
+    const QByteArray before = SaveStateFixture::read(target);
+
+    ScriptedInteraction interaction;
+    interaction.fileAnswers << target;
+    MainForm form(interaction);
+    form.mnuLoad->trigger();
+
+    QCOMPARE(interaction.messages.size(), 1u);
+    QCOMPARE(interaction.messages[0].icon, QMessageBox::Warning);
+    QCOMPARE(interaction.messages[0].title, QStringLiteral("Tarkanis"));
+    QVERIFY2(interaction.messages[0].text.contains(target), qPrintable(interaction.messages[0].text));
+    QVERIFY2(interaction.messages[0].text.contains(reason), qPrintable(interaction.messages[0].text));
+    QVERIFY(!form.Picture1->isEnabled());
+    QVERIFY(!form.mnuSave->isEnabled());
+    QCOMPARE(texts(form), QStringList(9, QString()));
+    QCOMPARE(SaveStateFixture::read(target), before);
+}
+
+void MainFormTest::failedLoadKeepsSavingIntoTheLoadedFile()
+{
+    SaveStateFixture files;
+    const QString game = files.write("game.zs1", loadedFixture());
+    const QByteArray shortBytes = SaveStateFixture::patternBytes(500);
+    const QString other = files.write("other.zs2", shortBytes);
+    ScriptedInteraction interaction;
+    interaction.fileAnswers << game << other;
+    MainForm form(interaction);
+    form.mnuLoad->trigger();
+    retype(form.txtLives, "3");
+
+    form.mnuLoad->trigger();
+    QCOMPARE(interaction.messages.size(), 1u);
+    QVERIFY(interaction.messages[0].text.contains(other));
+    QCOMPARE(form.txtLives->text(), QStringLiteral("3"));
+    QVERIFY(form.mnuSave->isEnabled());
+
+    form.mnuSave->trigger();
+    QCOMPARE(interaction.messages.size(), 1u);
+    QByteArray expected = loadedFixture();
+    expected[LivesAt] = 3;
+    SaveStateFixture::putWord(expected, CurrentPPowerAt, 0);
+    SaveStateFixture::putWord(expected, BossPowerAt, 0);
+    QCOMPARE(SaveStateFixture::read(game), expected);
+    QCOMPARE(SaveStateFixture::read(other), shortBytes);
+}
+
+void MainFormTest::saveRefusesValuesThatDoNotFit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("score too large") << "txtScore"
+                                     << "4e6"
+                                     << "Score must be a number from -3276800 to 3276700. Nothing was saved.";
+    QTest::newRow("highest score too small")
+        << "txtMaxScore"
+        << "-4e6"
+        << "Highest Score must be a number from -3276800 to 3276700. Nothing "
+           "was saved.";
+    QTest::newRow("score that rounds past the limit")
+        << "txtScore"
+        << "3276750"
+        << "Score must be a number from -3276800 to 3276700. Nothing "
+           "was saved.";
+    QTest::newRow("negative lives") << "txtLives"
+                                    << "-1"
+                                    << "Lives must be a number from 0 to 255. Nothing was saved.";
+}
+
+void MainFormTest::saveRefusesValuesThatDoNotFit()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+
+    SaveStateFixture files;
+    const QString game = files.write("game.zs1", loadedFixture());
+    ScriptedInteraction interaction;
+    interaction.fileAnswers << game;
+    MainForm form(interaction);
+    form.mnuLoad->trigger();
+    // A value that would fit, before the one that does not, must not be written either.
+    retype(form.txtMaxBossPower, "7");
+    box(form, name)->setProgramText(typed);
+    const QStringList before = texts(form);
+
+    form.mnuSave->trigger();
+    QCOMPARE(interaction.messages.size(), 1u);
+    QCOMPARE(interaction.messages[0].icon, QMessageBox::Warning);
+    QCOMPARE(interaction.messages[0].title, QStringLiteral("Tarkanis"));
+    QCOMPARE(interaction.messages[0].text, message);
+    QCOMPARE(SaveStateFixture::read(game), loadedFixture());
+    QCOMPARE(texts(form), before);
+}
+
+void MainFormTest::failedSaveKeepsTheTexts_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("file deleted") << "delete"
+                                  << "does not exist";
+    QTest::newRow("file shrunk") << "shrink"
+                                 << "100 bytes long";
+    QTest::newRow("file replaced by a folder") << "folder"
+                                               << "is a folder";
+}
+
+void MainFormTest::failedSaveKeepsTheTexts()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, reason);
+
+    SaveStateFixture files;
+    const QString game = files.write("game.zs1", loadedFixture());
+    ScriptedInteraction interaction;
+    interaction.fileAnswers << game;
+    MainForm form(interaction);
+    form.mnuLoad->trigger();
+    retype(form.txtScore, "00500");
+    const QStringList typed = texts(form);
+
+    QVERIFY(QFile::remove(game));
+    if (change == "shrink")
+        files.write("game.zs1", SaveStateFixture::patternBytes(100));
+    else if (change == "folder")
+        QVERIFY(QDir().mkdir(game));
+    const QByteArray before = SaveStateFixture::read(game);
+    const bool existedBefore = QFileInfo::exists(game);
+
+    form.mnuSave->trigger();
+    QCOMPARE(interaction.messages.size(), 1u);
+    QCOMPARE(interaction.messages[0].icon, QMessageBox::Warning);
+    QVERIFY2(interaction.messages[0].text.contains(game), qPrintable(interaction.messages[0].text));
+    QVERIFY2(interaction.messages[0].text.contains(reason), qPrintable(interaction.messages[0].text));
+    QCOMPARE(texts(form), typed);
+    // Never created, never extended, never written.
+    QCOMPARE(QFileInfo::exists(game), existedBefore);
+    QCOMPARE(SaveStateFixture::read(game), before);
+}
+
+void MainFormTest::exitEndsTheProgram()
+{
+    ScriptedInteraction interaction;
+    MainForm form(interaction);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QTimer::singleShot(0, &form, [&] { form.mnuExit->trigger(); });
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    bound.start(10000);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!form.isVisible());
+    QVERIFY(interaction.messages.empty());
+}
+
+QTEST_MAIN(MainFormTest)
+#include "main_form_test.moc"

@@ -1,0 +1,62 @@
+#include "open_file_dialog.h"
+#include "scripted_interaction.h"
+
+#include <QTest>
+
+using namespace tarkanis;
+
+class OpenFileDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void filterInQtForm_data();
+    void filterInQtForm();
+    void keepsTheFileNameAcrossShowings();
+};
+
+void OpenFileDialogTest::filterInQtForm_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("qtFilter");
+
+    QTest::newRow("description that shows its pattern") << "Zsnes Save State (*.zs*)|*.zs*|"
+                                                        << "Zsnes Save State (*.zs*)";
+    QTest::newRow("description without its pattern") << "Save states|*.zs*"
+                                                     << "Save states (*.zs*)";
+    QTest::newRow("two entries") << "States (*.zs*)|*.zs*|All files|*|"
+                                 << "States (*.zs*);;All files (*)";
+    QTest::newRow("no filter") << ""
+                               << "";
+}
+
+void OpenFileDialogTest::filterInQtForm()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, qtFilter);
+    QCOMPARE(OpenFileDialog::toQtFilter(filter), qtFilter);
+}
+
+void OpenFileDialogTest::keepsTheFileNameAcrossShowings()
+{
+    test::ScriptedInteraction interaction;
+    interaction.fileAnswers << "/saves/one.zs1" << QString() << "/saves/two.zs2";
+    OpenFileDialog dialog(interaction);
+    dialog.setDialogTitle(QStringLiteral("Pick"));
+    dialog.setFilter(QStringLiteral("States|*.zs*|"));
+
+    dialog.showOpen(nullptr);
+    QCOMPARE(dialog.fileName(), QStringLiteral("/saves/one.zs1"));
+    dialog.showOpen(nullptr);
+    QCOMPARE(dialog.fileName(), QStringLiteral("/saves/one.zs1"));
+    dialog.showOpen(nullptr);
+    QCOMPARE(dialog.fileName(), QStringLiteral("/saves/two.zs2"));
+
+    QCOMPARE(interaction.fileRequests.size(), 3u);
+    QCOMPARE(interaction.fileRequests[0].startFile, QString());
+    QCOMPARE(interaction.fileRequests[1].startFile, QStringLiteral("/saves/one.zs1"));
+    QCOMPARE(interaction.fileRequests[2].title, QStringLiteral("Pick"));
+    QCOMPARE(interaction.fileRequests[2].filter, QStringLiteral("States (*.zs*)"));
+}
+
+QTEST_MAIN(OpenFileDialogTest)
+#include "open_file_dialog_test.moc"

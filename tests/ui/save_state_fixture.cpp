@@ -1,0 +1,50 @@
+#include "save_state_fixture.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace tarkanis::test {
+
+SaveStateFixture::SaveStateFixture()
+{
+    if (!m_dir.isValid())
+        qFatal("Cannot create a temporary directory for the test files");
+}
+
+QByteArray SaveStateFixture::patternBytes(qsizetype size)
+{
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + 3) % 251);
+    return bytes;
+}
+
+void SaveStateFixture::putWord(QByteArray& bytes, qsizetype offset, std::uint16_t word)
+{
+    bytes[offset] = static_cast<char>(word & 0xFF);
+    bytes[offset + 1] = static_cast<char>(word >> 8);
+}
+
+QString SaveStateFixture::write(const QString& name, const QByteArray& bytes)
+{
+    const QString filePath = path(name);
+    QFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("Cannot write the test file %s", qPrintable(filePath));
+    return filePath;
+}
+
+QString SaveStateFixture::path(const QString& name) const
+{
+    return m_dir.filePath(name);
+}
+
+QByteArray SaveStateFixture::read(const QString& filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace tarkanis::test

@@ -1,0 +1,72 @@
+#include "text_box.h"
+
+#include <QTest>
+
+using tarkanis::TextBox;
+
+class TextBoxTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void typedLimit_data();
+    void typedLimit();
+    void programTextIsNeverCut();
+};
+
+void TextBoxTest::typedLimit_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("programText");
+    QTest::addColumn<int>("selectionStart");
+    QTest::addColumn<int>("selectionLength");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("insert that fits") << 6 << "12" << 2 << 0 << "345"
+                                      << "12345";
+    QTest::newRow("paste cut to the room left") << 6 << "12" << 2 << 0 << "34567890"
+                                                << "123456";
+    QTest::newRow("paste in the middle cut") << 6 << "1256" << 2 << 0 << "3499"
+                                             << "123456";
+    QTest::newRow("paste over a selection gains its room") << 6 << "123456" << 1 << 3 << "abcdef"
+                                                           << "1abc56";
+    QTest::newRow("full text cannot grow") << 2 << "12" << 2 << 0 << "3"
+                                           << "12";
+    QTest::newRow("long program text cannot grow") << 2 << "255" << 3 << 0 << "5"
+                                                   << "255";
+    QTest::newRow("long program text replaced by a paste") << 6 << "3276700" << 0 << 7 << "12345678"
+                                                           << "123456";
+    QTest::newRow("no limit") << 0 << "1" << 1 << 0 << QString(40, u'9') << "1" + QString(40, u'9');
+}
+
+void TextBoxTest::typedLimit()
+{
+    QFETCH(int, limit);
+    QFETCH(QString, programText);
+    QFETCH(int, selectionStart);
+    QFETCH(int, selectionLength);
+    QFETCH(QString, inserted);
+    QFETCH(QString, expected);
+
+    TextBox box;
+    box.setTypedMaxLength(limit);
+    box.setProgramText(programText);
+    box.setSelection(selectionStart, selectionLength);
+    box.insert(inserted);
+    QCOMPARE(box.text(), expected);
+}
+
+void TextBoxTest::programTextIsNeverCut()
+{
+    TextBox box;
+    box.setTypedMaxLength(2);
+    box.setProgramText(QStringLiteral("255"));
+    QCOMPARE(box.text(), QStringLiteral("255"));
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QCOMPARE(box.text(), QStringLiteral("25"));
+    box.setProgramText(QStringLiteral("3276700"));
+    QCOMPARE(box.text(), QStringLiteral("3276700"));
+}
+
+QTEST_MAIN(TextBoxTest)
+#include "text_box_test.moc"
