@@ -113,7 +113,7 @@ AboutBox::AboutBox(QWidget* parent)
         Frame1, QStringLiteral("Label6[0]"), QStringLiteral("By Nebula Works"), { 1440, 960, 1695, 255 });
     setColours(Label6[0], blue);
     Label6[1] = label(
-        Frame1, QStringLiteral("Label6[1]"), QStringLiteral("Offsets: Hex Crew"), { 1440, 1200, 1335, 255 });
+        Frame1, QStringLiteral("Label6[1]"), QStringLiteral("Map: Hex Crew"), { 1440, 1200, 1335, 255 });
     setColours(Label6[1], blue);
     Label6[1]->hide();
 
@@ -128,7 +128,7 @@ AboutBox::AboutBox(QWidget* parent)
     setColours(Label5, colours.desktop);
 
     const std::array<QString, 2> addresses { QStringLiteral("editor@example.org"),
-        QStringLiteral("hexcrew@example.org") };
+        QStringLiteral("hex@example.org") };
     for (std::size_t row = 0; row < 2; ++row) {
         const int top = 2640 + 240 * static_cast<int>(row);
         lblEmail1[row] = label(Frame1, QStringLiteral("lblEmail1[%1]").arg(row), QStringLiteral("Email: "),
@@ -162,12 +162,12 @@ QString AboutBox::versionText()
 
 QString AboutBox::firstThanks()
 {
-    return QStringLiteral("Thanks to the Hex Crew for finding where the values lie.");
+    return QStringLiteral("Thanks to the Hex Crew for the field map.");
 }
 
 QString AboutBox::secondThanks()
 {
-    return QStringLiteral("Thanks to everyone who sent in save states to test with.");
+    return QStringLiteral("Thanks to everyone who tested it.");
 }
 
 void AboutBox::cmdExit_Click()
