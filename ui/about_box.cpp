@@ -1,15 +1,14 @@
 #include "about_box.h"
 
+#include "artwork.h"
 #include "twips.h"
 #include "version.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QSvgRenderer>
 
 namespace tarkanis {
 
@@ -62,18 +61,6 @@ QLabel* label(QWidget* container, const QString& name, const QString& text, Twip
     return widget;
 }
 
-QPixmap picture(qreal devicePixelRatio)
-{
-    const int side = qRound(PictureSize * devicePixelRatio);
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(QStringLiteral(":/images/about.svg"));
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    return pixmap;
-}
-
 } // namespace
 
 AboutBox::AboutBox(QWidget* parent)
@@ -97,7 +84,7 @@ AboutBox::AboutBox(QWidget* parent)
     setColours(Frame1, colours.buttonText, colours.buttonFace);
 
     Image1 = label(Frame1, QStringLiteral("Image1"), QString(), { 120, 240, 1200, 1200 });
-    Image1->setPixmap(picture(devicePixelRatioF()));
+    Image1->setPixmap(aboutPicture(PictureSize, devicePixelRatioF()));
 
     lblProgramName = label(
         Frame1, QStringLiteral("lblProgramName"), QStringLiteral("Template"), { 1440, 240, 2895, 255 });

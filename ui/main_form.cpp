@@ -1,6 +1,7 @@
 #include "main_form.h"
 
 #include "about_box.h"
+#include "artwork.h"
 #include "text_box.h"
 #include "twips.h"
 #include "user_interaction.h"
@@ -70,7 +71,7 @@ MainForm::MainForm(UserInteraction& interaction, QWidget* parent)
 
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Tarkanis Save State Editor"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/tarkanis-editor.svg")));
+    setWindowIcon(programIcon());
     // A fixed single border: no resizing, no minimize or maximize button.
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
         | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

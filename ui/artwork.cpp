@@ -1,0 +1,38 @@
+#include "artwork.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace tarkanis {
+
+namespace {
+
+QPixmap render(const QString& resource, int side, qreal devicePixelRatio)
+{
+    const int pixels = qRound(side * devicePixelRatio);
+    QPixmap pixmap(pixels, pixels);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(resource);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+} // namespace
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const int side : { 16, 24, 32, 48, 64, 128, 256 })
+        icon.addPixmap(render(QStringLiteral(":/icons/tarkanis-editor.svg"), side, 1.0));
+    return icon;
+}
+
+QPixmap aboutPicture(int side, qreal devicePixelRatio)
+{
+    return render(QStringLiteral(":/images/about.svg"), side, devicePixelRatio);
+}
+
+} // namespace tarkanis
