@@ -28,6 +28,7 @@ public:
     void close();
 
     [[noreturn]] void fail(SaveStateError::Kind kind, const std::string& what) const;
+    [[noreturn]] void failSystemCall(SaveStateError::Kind kind, const char* action, int error) const;
 
 private:
     std::filesystem::path m_path;

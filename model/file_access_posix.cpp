@@ -85,8 +85,7 @@ SaveStateFile::SaveStateFile(const std::filesystem::path& path, Mode mode)
     // From here on the destructor no longer runs if we throw, so close by hand on every refusal.
     try {
         if (::fstat(m_fd, &info) != 0)
-            fail(SaveStateError::Kind::ReadFailed,
-                "Reading the file " + quoted(path) + " failed: " + reason(errno) + ".");
+            failSystemCall(SaveStateError::Kind::ReadFailed, "Reading", errno);
         if (!S_ISREG(info.st_mode))
             failNotRegular(path, info.st_mode);
         const auto size = static_cast<std::uintmax_t>(info.st_size);
@@ -112,6 +111,12 @@ void SaveStateFile::fail(SaveStateError::Kind kind, const std::string& what) con
     throw SaveStateError(kind, m_path, what);
 }
 
+// The error number is taken as an argument, before building the message can change errno.
+void SaveStateFile::failSystemCall(SaveStateError::Kind kind, const char* action, int error) const
+{
+    fail(kind, std::string(action) + " the file " + quoted(m_path) + " failed: " + reason(error) + ".");
+}
+
 void SaveStateFile::readAt(std::uint64_t offset, std::span<std::byte> bytes) const
 {
     std::size_t done = 0;
@@ -121,8 +126,7 @@ void SaveStateFile::readAt(std::uint64_t offset, std::span<std::byte> bytes) con
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            fail(SaveStateError::Kind::ReadFailed,
-                "Reading the file " + quoted(m_path) + " failed: " + reason(errno) + ".");
+            failSystemCall(SaveStateError::Kind::ReadFailed, "Reading", errno);
         if (got == 0)
             fail(SaveStateError::Kind::ReadFailed,
                 "The file " + quoted(m_path)
@@ -163,8 +167,7 @@ void SaveStateFile::close()
     m_fd = -1;
     // POSIX leaves the descriptor closed even when close reports EINTR, so it is never retried.
     if (::close(fd) != 0 && errno != EINTR)
-        fail(SaveStateError::Kind::WriteFailed,
-            "Closing the file " + quoted(m_path) + " failed: " + reason(errno) + ".");
+        failSystemCall(SaveStateError::Kind::WriteFailed, "Closing", errno);
 }
 
 } // namespace tarkanis
