@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <unistd.h>
 
 using namespace tarkanis;
 using namespace tarkanis::test;
@@ -93,6 +94,7 @@ private slots:
     void saveRefusesValuesThatDoNotFit();
     void failedSaveKeepsTheTexts_data();
     void failedSaveKeepsTheTexts();
+    void saveIntoAReadOnlyFileIsRefused();
     void exitEndsTheProgram();
 };
 
@@ -636,6 +638,28 @@ void MainFormTest::failedSaveKeepsTheTexts()
     // Never created, never extended, never written.
     QCOMPARE(QFileInfo::exists(game), existedBefore);
     QCOMPARE(SaveStateFixture::read(game), before);
+}
+
+void MainFormTest::saveIntoAReadOnlyFileIsRefused()
+{
+    if (geteuid() == 0)
+        QSKIP("Permissions do not bind the superuser, so a read-only file cannot be made here");
+
+    SaveStateFixture files;
+    const QString game = files.write("game.zs1", loadedFixture());
+    ScriptedInteraction interaction;
+    interaction.fileAnswers << game;
+    MainForm form(interaction);
+    form.mnuLoad->trigger();
+    retype(form.txtScore, "00500");
+    QVERIFY(QFile::setPermissions(game, QFileDevice::ReadOwner));
+
+    form.mnuSave->trigger();
+    QCOMPARE(interaction.messages.size(), 1u);
+    QVERIFY2(interaction.messages[0].text.contains("cannot be opened for writing"),
+        qPrintable(interaction.messages[0].text));
+    QCOMPARE(form.txtScore->text(), QStringLiteral("00500"));
+    QCOMPARE(SaveStateFixture::read(game), loadedFixture());
 }
 
 void MainFormTest::exitEndsTheProgram()
