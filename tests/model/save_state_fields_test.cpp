@@ -1,0 +1,575 @@
+#include "save_state_fields.h"
+#include "test_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+
+namespace tarkanis {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::sameBytes;
+using test::TempDir;
+
+// Larger than the minimum, so that bytes after the last field are there to be disturbed.
+constexpr std::size_t TypicalSize = 10 * 1024;
+
+void put(Bytes& file, std::uint32_t offset, const Bytes& bytes)
+{
+    std::copy(bytes.begin(), bytes.end(), file.begin() + offset);
+}
+
+std::string fieldName(FieldId id)
+{
+    return std::string(fieldInfo(id).name);
+}
+
+// Nine values that differ from each other in both bytes, so that a field read from or written to
+// the place of another shows up.
+SaveStateValues distinctValues()
+{
+    SaveStateValues values;
+    values.Score = 0x0102;
+    values.MaxScore = -0x0304;
+    values.CurrentPPower = 0x0506;
+    values.MaxPPower = 0x0708;
+    values.Lives = 0xA9;
+    values.CurrentAPower = 0x0B0C;
+    values.MaxAPower = -0x0D0E;
+    values.BossPower = 0x0F10;
+    values.MaxBossPower = 0x1112;
+    return values;
+}
+
+Bytes encoded(const test::FieldPlace& place, std::int32_t value)
+{
+    const auto bits = static_cast<std::uint32_t>(value);
+    Bytes bytes { static_cast<std::uint8_t>(bits & 0xFFu) };
+    if (place.width == 2)
+        bytes.push_back(static_cast<std::uint8_t>((bits >> 8) & 0xFFu));
+    return bytes;
+}
+
+// ---- Byte layout and encoding ----
+
+struct EncodingCase {
+    test::FieldPlace place;
+    Bytes bytes; // as they lie in the file from the field's offset on
+    std::int32_t value;
+};
+
+std::vector<EncodingCase> encodingCases()
+{
+    const std::vector<std::pair<Bytes, std::int32_t>> words {
+        { { 0x05, 0x00 }, 5 },
+        { { 0x00, 0x01 }, 256 }, // the second byte is the high one
+        { { 0x34, 0x12 }, 0x1234 },
+        { { 0xFF, 0x7F }, 32767 },
+        { { 0xFF, 0xFF }, -1 },
+        { { 0x00, 0x80 }, -32768 },
+        { { 0x00, 0x00 }, 0 },
+    };
+    const std::vector<std::pair<Bytes, std::int32_t>> bytes {
+        { { 0xFF }, 255 },
+        { { 0x80 }, 128 }, // unsigned: not -128
+        { { 0x07 }, 7 },
+        { { 0x00 }, 0 },
+    };
+    std::vector<EncodingCase> cases;
+    for (const test::FieldPlace& place : test::ExpectedFieldPlaces)
+        for (const auto& [raw, value] : place.width == 2 ? words : bytes)
+            cases.push_back({ place, raw, value });
+    return cases;
+}
+
+std::string encodingCaseName(const ::testing::TestParamInfo<EncodingCase>& info)
+{
+    std::string name = fieldName(info.param.place.field);
+    for (const std::uint8_t byte : info.param.bytes) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "_%02X", byte);
+        name += hex;
+    }
+    return name;
+}
+
+class FieldEncoding : public ::testing::TestWithParam<EncodingCase> {
+protected:
+    TempDir dir;
+    fs::path path = dir / "state.zst";
+};
+
+TEST_P(FieldEncoding, ReadsTheFieldFromItsOffset)
+{
+    const EncodingCase& c = GetParam();
+    Bytes file = test::patternBytes(TypicalSize);
+    put(file, c.place.offset, c.bytes);
+    test::writeFile(path, file);
+
+    EXPECT_EQ(fieldValue(readSaveState(path), c.place.field), c.value);
+}
+
+TEST_P(FieldEncoding, WritesExactlyTheFieldsBytesAndNothingElse)
+{
+    const EncodingCase& c = GetParam();
+    const Bytes original = test::makeFile(path, TypicalSize);
+    SaveStateValues values = readSaveState(path);
+    setFieldValue(values, c.place.field, c.value);
+
+    writeSaveState(path, values);
+
+    Bytes expected = original;
+    put(expected, c.place.offset, c.bytes);
+    EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryField, FieldEncoding, ::testing::ValuesIn(encodingCases()), encodingCaseName);
+
+class ReadWrite : public ::testing::Test {
+protected:
+    TempDir dir;
+    fs::path path = dir / "state.zst";
+};
+
+TEST_F(ReadWrite, ReadsAllNineFieldsEachFromItsOwnPlace)
+{
+    const SaveStateValues values = distinctValues();
+    Bytes file = test::patternBytes(TypicalSize);
+    for (const test::FieldPlace& place : test::ExpectedFieldPlaces)
+        put(file, place.offset, encoded(place, fieldValue(values, place.field)));
+    test::writeFile(path, file);
+
+    EXPECT_EQ(readSaveState(path), values);
+}
+
+TEST_F(ReadWrite, WritesAllNineFieldsAndLeavesEveryOtherByteAndTheLength)
+{
+    const SaveStateValues values = distinctValues();
+    Bytes expected = test::makeFile(path, TypicalSize);
+    for (const test::FieldPlace& place : test::ExpectedFieldPlaces)
+        put(expected, place.offset, encoded(place, fieldValue(values, place.field)));
+
+    writeSaveState(path, values);
+
+    EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
+    EXPECT_EQ(readSaveState(path), values);
+}
+
+// Any name and any contents will do; only the length matters.
+class RoundTrip : public ::testing::TestWithParam<std::tuple<std::string, std::uint32_t>> { };
+
+TEST_P(RoundTrip, ReadingAndWritingBackLeavesTheFileByteForByteTheSame)
+{
+    const auto& [name, seed] = GetParam();
+    TempDir dir;
+    const fs::path path = dir / name;
+    const Bytes original = test::makeFile(path, TypicalSize + seed, seed);
+
+    writeSaveState(path, readSaveState(path));
+
+    EXPECT_TRUE(sameBytes(original, test::readFile(path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(NamesAndContents, RoundTrip,
+    ::testing::Combine(::testing::Values("state.zst", "no extension", "notes.txt", "-dash \xC3\xBC.zs9"),
+        ::testing::Values(1u, 2u, 3u)),
+    [](const auto& param) {
+        return "Name" + std::to_string(param.index / 3) + "_Seed" + std::to_string(std::get<1>(param.param));
+    });
+
+TEST_F(ReadWrite, AFileOfExactlyTheMinimumSizeIsReadAndWritten)
+{
+    ASSERT_EQ(MinimumSaveStateSize, 9915u);
+    const Bytes original = test::makeFile(path, 9915);
+    SaveStateValues values = readSaveState(path);
+    values.MaxBossPower = -2; // the last field: its high byte is the file's last byte
+
+    writeSaveState(path, values);
+
+    Bytes expected = original;
+    put(expected, 9913, { 0xFE, 0xFF });
+    EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
+}
+
+TEST_F(ReadWrite, ALargeSparseFileIsReadAndWrittenInPlace)
+{
+    constexpr std::uintmax_t size = std::uintmax_t { 1 } << 30;
+    const Bytes head = test::makeFile(path, TypicalSize);
+    fs::resize_file(path, size);
+    const Bytes tailMarker { 0xDE, 0xAD, 0xBE, 0xEF };
+    {
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(size - tailMarker.size()));
+        out.write(reinterpret_cast<const char*>(tailMarker.data()),
+            static_cast<std::streamsize>(tailMarker.size()));
+    }
+    const SaveStateValues values = distinctValues();
+    Bytes expectedHead = head;
+    for (const test::FieldPlace& place : test::ExpectedFieldPlaces)
+        put(expectedHead, place.offset, encoded(place, fieldValue(values, place.field)));
+
+    writeSaveState(path, values);
+
+    EXPECT_EQ(readSaveState(path), values);
+    EXPECT_EQ(fs::file_size(path), size);
+    EXPECT_TRUE(sameBytes(expectedHead, test::bytesAt(path, 0, head.size())));
+    EXPECT_TRUE(sameBytes(Bytes(4096, 0), test::bytesAt(path, head.size(), 4096)));
+    EXPECT_TRUE(sameBytes(tailMarker, test::bytesAt(path, size - tailMarker.size(), tailMarker.size())));
+}
+
+TEST(SetFieldValue, TakesEveryValueTheFieldHoldsAndRefusesOthers)
+{
+    for (const test::FieldPlace& place : test::ExpectedFieldPlaces) {
+        SCOPED_TRACE(fieldName(place.field));
+        const std::int32_t lowest = place.width == 1 ? 0 : -32768;
+        const std::int32_t highest = place.width == 1 ? 255 : 32767;
+        SaveStateValues values;
+        setFieldValue(values, place.field, lowest);
+        EXPECT_EQ(fieldValue(values, place.field), lowest);
+        setFieldValue(values, place.field, highest);
+        EXPECT_EQ(fieldValue(values, place.field), highest);
+        EXPECT_THROW(setFieldValue(values, place.field, lowest - 1), std::out_of_range);
+        EXPECT_THROW(setFieldValue(values, place.field, highest + 1), std::out_of_range);
+        EXPECT_EQ(fieldValue(values, place.field), highest); // a refused value changes nothing
+        EXPECT_EQ(values, [&] {
+            SaveStateValues only;
+            setFieldValue(only, place.field, highest);
+            return only;
+        }()) << "another field changed too";
+    }
+}
+
+// ---- Failures ----
+
+// What a call did, gathered so that it can also cross from a thread or a child process.
+struct Outcome {
+    enum class How { Returned, SaveStateError, OtherException } how = How::Returned;
+    SaveStateError::Kind kind {};
+    std::string what;
+    fs::path path;
+};
+
+Outcome outcomeOf(const std::function<void()>& call)
+{
+    try {
+        call();
+        return {};
+    } catch (const SaveStateError& error) {
+        return { Outcome::How::SaveStateError, error.kind(), error.what(), error.path() };
+    } catch (const std::exception& error) {
+        return { Outcome::How::OtherException, {}, error.what(), {} };
+    }
+}
+
+// A call that blocks (opening a pipe with no writer, reading a terminal) must not hang the suite:
+// after a generous wait the test process ends with a message.
+Outcome outcomeWithin(const std::function<void()>& call)
+{
+    auto future = std::async(std::launch::async, [&] { return outcomeOf(call); });
+    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        std::fprintf(stderr, "The call blocked for 20 seconds; it must refuse at once.\n");
+        std::_Exit(EXIT_FAILURE);
+    }
+    return future.get();
+}
+
+// What is at a path, to show that a failed call left it alone.
+struct Snapshot {
+    fs::file_type type;
+    Bytes bytes;
+    fs::perms perms;
+
+    static Snapshot of(const fs::path& path)
+    {
+        const fs::file_status status = fs::symlink_status(path);
+        Snapshot snapshot { status.type(), {}, status.permissions() };
+        if (status.type() == fs::file_type::regular
+            && (status.permissions() & fs::perms::owner_read) != fs::perms::none)
+            snapshot.bytes = test::readFile(path);
+        return snapshot;
+    }
+};
+
+void expectUnchanged(const Snapshot& before, const fs::path& path)
+{
+    const Snapshot after = Snapshot::of(path);
+    EXPECT_EQ(after.type, before.type);
+    EXPECT_EQ(after.perms, before.perms);
+    EXPECT_TRUE(sameBytes(before.bytes, after.bytes));
+}
+
+void expectFailure(const Outcome& outcome, SaveStateError::Kind kind, const fs::path& path,
+    const std::vector<std::string>& words)
+{
+    ASSERT_EQ(outcome.how, Outcome::How::SaveStateError) << outcome.what;
+    EXPECT_EQ(outcome.kind, kind) << outcome.what;
+    EXPECT_EQ(outcome.path, path);
+    EXPECT_NE(outcome.what.find("\"" + path.string() + "\""), std::string::npos) << outcome.what;
+    for (const std::string& word : words)
+        EXPECT_NE(outcome.what.find(word), std::string::npos)
+            << "\"" << word << "\" missing in: " << outcome.what;
+}
+
+struct BadPathCase {
+    std::string name;
+    std::function<fs::path(const TempDir&)> make;
+    SaveStateError::Kind kind;
+    std::vector<std::string> words; // the message must hold each
+};
+
+std::vector<BadPathCase> badPathCases()
+{
+    using Kind = SaveStateError::Kind;
+    return {
+        { "MissingFile", [](const TempDir& d) { return d / "absent.zst"; }, Kind::NotFound,
+            { "does not exist" } },
+        { "MissingFolder", [](const TempDir& d) { return d / "absent" / "state.zst"; }, Kind::NotFound,
+            { "does not exist" } },
+        { "PathThroughARegularFile",
+            [](const TempDir& d) {
+                test::makeFile(d / "file", TypicalSize);
+                return d / "file" / "state.zst";
+            },
+            Kind::NotFound, { "does not exist" } },
+        { "DanglingSymlink",
+            [](const TempDir& d) {
+                fs::create_symlink(d / "absent.zst", d / "link.zst");
+                return d / "link.zst";
+            },
+            Kind::NotFound, { "does not exist" } },
+        { "Folder",
+            [](const TempDir& d) {
+                fs::create_directory(d / "folder.zst");
+                return d / "folder.zst";
+            },
+            Kind::NotRegularFile, { "folder" } },
+        { "SymlinkToAFolder",
+            [](const TempDir& d) {
+                fs::create_symlink(d.path(), d / "link.zst");
+                return d / "link.zst";
+            },
+            Kind::NotRegularFile, { "folder" } },
+        { "NamedPipe",
+            [](const TempDir& d) {
+                if (::mkfifo((d / "pipe.zst").c_str(), 0600) != 0)
+                    throw std::system_error(errno, std::generic_category(), "mkfifo");
+                return d / "pipe.zst";
+            },
+            Kind::NotRegularFile, { "named pipe" } },
+        { "Device", [](const TempDir&) { return fs::path("/dev/null"); }, Kind::NotRegularFile,
+            { "device" } },
+        { "Terminal", [](const TempDir&) { return fs::path("/dev/tty"); }, Kind::NotRegularFile,
+            { "device" } },
+        { "Socket",
+            [](const TempDir& d) {
+                const fs::path path = d / "socket.zst";
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address {};
+                address.sun_family = AF_UNIX;
+                path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+                const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+                ::close(fd);
+                if (bound != 0)
+                    throw std::system_error(errno, std::generic_category(), "bind");
+                return path;
+            },
+            Kind::NotRegularFile, { "socket" } },
+        { "EmptyFile",
+            [](const TempDir& d) {
+                test::makeFile(d / "empty.zst", 0);
+                return d / "empty.zst";
+            },
+            Kind::TooShort, { " 0 bytes", "9915" } },
+        { "OneByteTooShort",
+            [](const TempDir& d) {
+                test::makeFile(d / "short.zst", 9914);
+                return d / "short.zst";
+            },
+            Kind::TooShort, { "9914 bytes", "9915" } },
+        { "ShortFileHoldingOnlySomeFields",
+            [](const TempDir& d) {
+                test::makeFile(d / "short.zst", 7000);
+                return d / "short.zst";
+            },
+            Kind::TooShort, { "7000 bytes", "9915" } },
+    };
+}
+
+class BadPath : public ::testing::TestWithParam<BadPathCase> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().name == "Terminal" && !fs::exists("/dev/tty"))
+            GTEST_SKIP() << "this machine has no /dev/tty";
+        path = GetParam().make(dir);
+        before = Snapshot::of(path);
+    }
+
+    TempDir dir;
+    fs::path path;
+    Snapshot before {};
+};
+
+TEST_P(BadPath, ReadRefusesAndSaysWhy)
+{
+    expectFailure(outcomeWithin([&] { readSaveState(path); }), GetParam().kind, path, GetParam().words);
+    expectUnchanged(before, path);
+}
+
+TEST_P(BadPath, WriteRefusesAndLeavesThePathAlone)
+{
+    expectFailure(outcomeWithin([&] { writeSaveState(path, distinctValues()); }), GetParam().kind, path,
+        GetParam().words);
+    expectUnchanged(before, path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadPath, ::testing::ValuesIn(badPathCases()), [](const auto& param) { return param.param.name; });
+
+TEST_F(ReadWrite, AFileThatShrankAfterItWasReadIsNotWrittenNorExtended)
+{
+    test::makeFile(path, TypicalSize);
+    SaveStateValues values = readSaveState(path);
+    fs::resize_file(path, 9000); // now ends inside the fields of the A. power
+    const Snapshot shrunk = Snapshot::of(path);
+    values.Score = 7;
+
+    expectFailure(outcomeOf([&] { writeSaveState(path, values); }), SaveStateError::Kind::TooShort, path,
+        { "9000 bytes", "9915" });
+    expectUnchanged(shrunk, path);
+}
+
+// Permission checks do not apply to root, who runs these tests in CI; there the call runs in a child
+// process that has given up root first. Returns nothing when that is not possible.
+std::optional<Outcome> outcomeAsUnprivilegedUser(const std::function<void()>& call)
+{
+    if (::geteuid() != 0)
+        return outcomeOf(call);
+
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string report;
+        constexpr gid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+            report = "S";
+        } else {
+            const Outcome outcome = outcomeOf(call);
+            report = std::to_string(static_cast<int>(outcome.how))
+                + std::to_string(static_cast<int>(outcome.kind)) + outcome.what;
+        }
+        const bool sent
+            = ::write(channel[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(got));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.size() < 2 || report[0] == 'S')
+        return std::nullopt;
+    return Outcome { static_cast<Outcome::How>(report[0] - '0'),
+        static_cast<SaveStateError::Kind>(report[1] - '0'), report.substr(2), {} };
+}
+
+struct PermissionCase {
+    std::string name;
+    fs::perms filePerms;
+    fs::perms folderPerms;
+    bool write;
+    std::optional<SaveStateError::Kind> kind; // nothing: the call succeeds
+};
+
+class Permissions : public ::testing::TestWithParam<PermissionCase> { };
+
+TEST_P(Permissions, AreHonoured)
+{
+    using enum fs::perms;
+    const PermissionCase& c = GetParam();
+    TempDir dir;
+    fs::permissions(dir.path(), owner_all | group_read | group_exec | others_read | others_exec);
+    const fs::path folder = dir / "saves";
+    const fs::path path = folder / "state.zst";
+    fs::create_directory(folder);
+    const Bytes original = test::makeFile(path, TypicalSize);
+    fs::permissions(path, c.filePerms);
+    fs::permissions(folder, c.folderPerms);
+
+    const std::optional<Outcome> outcome = outcomeAsUnprivilegedUser([&] {
+        if (c.write)
+            writeSaveState(path, distinctValues());
+        else
+            readSaveState(path);
+    });
+    fs::permissions(folder, owner_all);
+    if (!outcome)
+        GTEST_SKIP() << "running as root, and no unprivileged user could be taken on to test permissions";
+
+    if (!c.kind) {
+        EXPECT_EQ(outcome->how, Outcome::How::Returned) << outcome->what;
+        if (c.write) {
+            EXPECT_EQ(readSaveState(path), distinctValues());
+        }
+    } else {
+        Outcome named = *outcome;
+        named.path = path;
+        expectFailure(named, *c.kind, path,
+            { c.write ? "cannot be opened for writing" : "cannot be opened for reading",
+                "Permission denied" });
+    }
+    if (!c.write || c.kind) {
+        EXPECT_TRUE(sameBytes(original, test::readFile(path)));
+    }
+}
+
+constexpr fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms writeOnly = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+constexpr fs::perms readWrite = readOnly | writeOnly;
+constexpr fs::perms openFolder = fs::perms::all;
+constexpr fs::perms closedFolder = fs::perms::owner_all;
+
+INSTANTIATE_TEST_SUITE_P(Cases, Permissions,
+    ::testing::Values(PermissionCase { "ReadOnlyFileIsRead", readOnly, openFolder, false, std::nullopt },
+        PermissionCase { "ReadOnlyFileIsNotWritten", readOnly, openFolder, true,
+            SaveStateError::Kind::CannotOpenForWriting },
+        PermissionCase { "WriteOnlyFileIsNotWritten", writeOnly, openFolder, true,
+            SaveStateError::Kind::CannotOpenForWriting },
+        PermissionCase { "WriteOnlyFileIsNotRead", writeOnly, openFolder, false,
+            SaveStateError::Kind::CannotOpenForReading },
+        PermissionCase { "ClosedFolderIsNotRead", readWrite, closedFolder, false,
+            SaveStateError::Kind::CannotOpenForReading },
+        PermissionCase { "ClosedFolderIsNotWritten", readWrite, closedFolder, true,
+            SaveStateError::Kind::CannotOpenForWriting },
+        PermissionCase { "WritableFileIsWritten", readWrite, openFolder, true, std::nullopt }),
+    [](const auto& param) { return param.param.name; });
+
+} // namespace
+} // namespace tarkanis

@@ -1,0 +1,98 @@
+#include "test_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iomanip>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace tarkanis::test {
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarkanis-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    m_path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    // A test may have taken permissions away; give them back so that everything can be removed.
+    std::error_code error;
+    std::filesystem::permissions(
+        m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
+    std::filesystem::remove_all(m_path, error);
+}
+
+Bytes patternBytes(std::size_t size, std::uint32_t seed)
+{
+    Bytes bytes(size);
+    std::uint32_t state = seed * 2654435761u + 12345u;
+    for (auto& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return bytes;
+}
+
+void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+Bytes makeFile(const std::filesystem::path& path, std::size_t size, std::uint32_t seed)
+{
+    Bytes bytes = patternBytes(size, seed);
+    writeFile(path, bytes);
+    return bytes;
+}
+
+Bytes readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Bytes bytesAt(const std::filesystem::path& path, std::uint64_t offset, std::size_t count)
+{
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    Bytes bytes(count);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
+    if (!in)
+        throw std::runtime_error("cannot read " + std::to_string(count) + " bytes of " + path.string());
+    return bytes;
+}
+
+::testing::AssertionResult sameBytes(
+    std::span<const std::uint8_t> expected, std::span<const std::uint8_t> actual)
+{
+    const std::size_t common = std::min(expected.size(), actual.size());
+    std::size_t offset = 0;
+    while (offset < common && expected[offset] == actual[offset])
+        ++offset;
+    if (offset == common && expected.size() == actual.size())
+        return ::testing::AssertionSuccess();
+
+    std::ostringstream out;
+    out << "expected " << expected.size() << " bytes, got " << actual.size();
+    if (offset < common)
+        out << "; first difference at offset " << offset << ": expected 0x" << std::hex << std::setw(2)
+            << std::setfill('0') << int { expected[offset] } << ", got 0x" << std::setw(2)
+            << int { actual[offset] };
+    return ::testing::AssertionFailure() << out.str();
+}
+
+} // namespace tarkanis::test

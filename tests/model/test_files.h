@@ -1,0 +1,71 @@
+#pragma once
+
+#include "save_state_fields.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace tarkanis::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Where each field lies in a save state, in the order they are read and written. Written out here
+// rather than taken from SaveStateFieldMap, so that a wrong entry in that table shows up.
+struct FieldPlace {
+    FieldId field;
+    std::uint32_t offset;
+    std::size_t width;
+};
+inline constexpr std::array<FieldPlace, 9> ExpectedFieldPlaces { {
+    { FieldId::Score, 6433, 2 },
+    { FieldId::MaxScore, 6437, 2 },
+    { FieldId::CurrentPPower, 7223, 2 },
+    { FieldId::MaxPPower, 7225, 2 },
+    { FieldId::Lives, 7279, 1 },
+    { FieldId::CurrentAPower, 7351, 2 },
+    { FieldId::MaxAPower, 7353, 2 },
+    { FieldId::BossPower, 9911, 2 },
+    { FieldId::MaxBossPower, 9913, 2 },
+} };
+
+// A fresh directory under the system's temporary directory, removed with everything in it when the
+// object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(std::string_view name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Bytes that differ from their neighbours and from one seed to the next, so that a byte read or written
+// at the wrong place shows up.
+Bytes patternBytes(std::size_t size, std::uint32_t seed = 1);
+
+void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// Writes patternBytes(size, seed) to path and returns them.
+Bytes makeFile(const std::filesystem::path& path, std::size_t size, std::uint32_t seed = 1);
+
+Bytes readFile(const std::filesystem::path& path);
+
+// Compares two byte runs and, when they differ, says where: the first differing offset and the lengths.
+::testing::AssertionResult sameBytes(
+    std::span<const std::uint8_t> expected, std::span<const std::uint8_t> actual);
+
+// Bytes that the file holds at offset, read without going through the code under test.
+Bytes bytesAt(const std::filesystem::path& path, std::uint64_t offset, std::size_t count);
+
+} // namespace tarkanis::test
