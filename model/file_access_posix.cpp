@@ -17,7 +17,11 @@ std::string reason(int error)
 
 std::string quoted(const std::filesystem::path& path)
 {
-    return "\"" + path.string() + "\"";
+    // Appended piece by piece: g++ 12 at -O3 gives a false -Wrestrict warning for "\"" + std::string.
+    std::string text = "\"";
+    text += path.string();
+    text += '"';
+    return text;
 }
 
 const char* kindOfFile(mode_t mode)
