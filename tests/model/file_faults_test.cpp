@@ -223,7 +223,7 @@ TEST_F(FileFaults, AReadThatFailsPartWayIsReported)
         = { .firstFailingCall = 5, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = EIO };
     const SaveStateError error = errorOf([&] { readSaveState(path); });
     EXPECT_EQ(error.kind(), Kind::ReadFailed);
-    expectMentions(error, { "\"" + path.string() + "\"", "Input/output error" });
+    expectMentions(error, { test::quoted(path), "Input/output error" });
     EXPECT_EQ(error.path(), path);
 }
 
@@ -232,7 +232,7 @@ TEST_F(FileFaults, AFileThatEndsWhileItIsReadIsReported)
     faults.pread = { .firstFailingCall = 3, .failingCalls = 1, .mode = Fault::Mode::EndOfFile };
     const SaveStateError error = errorOf([&] { readSaveState(path); });
     EXPECT_EQ(error.kind(), Kind::ReadFailed);
-    expectMentions(error, { "\"" + path.string() + "\"", "ended early" });
+    expectMentions(error, { test::quoted(path), "ended early" });
 }
 
 // A write reads the fields first, to be able to put them back; when that fails nothing is written.
@@ -242,7 +242,7 @@ TEST_F(FileFaults, AWriteWhoseFirstLookFailsWritesNothing)
         = { .firstFailingCall = 4, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = EIO };
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
     EXPECT_EQ(error.kind(), Kind::ReadFailed);
-    expectMentions(error, { "\"" + path.string() + "\"", "Input/output error" });
+    expectMentions(error, { test::quoted(path), "Input/output error" });
     EXPECT_TRUE(faults.writes.empty());
     expectFileUnchanged();
 }
@@ -263,7 +263,7 @@ TEST_P(WriteFault, AWriteThatFailsPartWayIsUndone)
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
-    expectMentions(error, { "\"" + path.string() + "\"", "No space left on device", "left as it was" });
+    expectMentions(error, { test::quoted(path), "No space left on device", "left as it was" });
     EXPECT_EQ(error.path(), path);
     expectFileUnchanged();
     EXPECT_EQ(faults.fsync.calls, 1) << "the undone bytes must be flushed too";
@@ -295,7 +295,7 @@ TEST_F(FileFaults, AFailingFlushIsReportedAndTheFileUndone)
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
-    expectMentions(error, { "\"" + path.string() + "\"", "Input/output error", "left as it was" });
+    expectMentions(error, { test::quoted(path), "Input/output error", "left as it was" });
     expectFileUnchanged();
     EXPECT_EQ(faults.fsync.calls, 2);
 }
@@ -307,7 +307,7 @@ TEST_F(FileFaults, AWriteThatCannotBeUndoneSaysTheFileMayBeDamaged)
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
-    expectMentions(error, { "\"" + path.string() + "\"", "Input/output error", "may be damaged" });
+    expectMentions(error, { test::quoted(path), "Input/output error", "may be damaged" });
     EXPECT_EQ(std::string(error.what()).find("left as it was"), std::string::npos) << error.what();
     // The first two fields were written and could not be put back.
     EXPECT_EQ(readSaveState(path).Score, changed(values).Score);
@@ -320,7 +320,7 @@ TEST_F(FileFaults, AFlushThatKeepsFailingSaysTheFileMayBeDamaged)
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
-    expectMentions(error, { "\"" + path.string() + "\"", "may be damaged" });
+    expectMentions(error, { test::quoted(path), "may be damaged" });
 }
 
 TEST_F(FileFaults, AFailingUndoOfOneFieldSaysTheFileMayBeDamaged)
@@ -344,7 +344,7 @@ TEST_F(FileFaults, AFailingCloseAfterAWriteIsReported)
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
-    expectMentions(error, { "\"" + path.string() + "\"", "Closing", "Input/output error" });
+    expectMentions(error, { test::quoted(path), "Closing", "Input/output error" });
     EXPECT_EQ(faults.close.calls, 1) << "the descriptor must be closed once only";
 }
 

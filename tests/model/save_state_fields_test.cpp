@@ -323,7 +323,7 @@ void expectFailure(const Outcome& outcome, SaveStateError::Kind kind, const fs::
     ASSERT_EQ(outcome.how, Outcome::How::SaveStateError) << outcome.what;
     EXPECT_EQ(outcome.kind, kind) << outcome.what;
     EXPECT_EQ(outcome.path, path);
-    EXPECT_NE(outcome.what.find("\"" + path.string() + "\""), std::string::npos) << outcome.what;
+    EXPECT_NE(outcome.what.find(test::quoted(path)), std::string::npos) << outcome.what;
     for (const std::string& word : words)
         EXPECT_NE(outcome.what.find(word), std::string::npos)
             << "\"" << word << "\" missing in: " << outcome.what;

@@ -65,6 +65,15 @@ Bytes readFile(const std::filesystem::path& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string quoted(const std::filesystem::path& path)
+{
+    // Appended piece by piece: g++ 12 at -O3 gives a false -Wrestrict warning for "\"" + std::string.
+    std::string text = "\"";
+    text += path.string();
+    text += '"';
+    return text;
+}
+
 Bytes bytesAt(const std::filesystem::path& path, std::uint64_t offset, std::size_t count)
 {
     std::ifstream in(path, std::ios::binary);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -60,6 +61,9 @@ void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> 
 Bytes makeFile(const std::filesystem::path& path, std::size_t size, std::uint32_t seed = 1);
 
 Bytes readFile(const std::filesystem::path& path);
+
+// The path in double quotes, as error messages name a file.
+std::string quoted(const std::filesystem::path& path);
 
 // Compares two byte runs and, when they differ, says where: the first differing offset and the lengths.
 ::testing::AssertionResult sameBytes(
