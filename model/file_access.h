@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 
 namespace tarkanis {
+
+// A file name as failure messages show it.
+std::string quotedPath(const std::filesystem::path& path);
 
 // The one place that speaks to the operating system. An open save-state file is always a regular file
 // of at least MinimumSaveStateSize bytes; anything else is refused before a byte is read or written.

@@ -15,15 +15,6 @@ std::string reason(int error)
     return std::generic_category().message(error);
 }
 
-std::string quoted(const std::filesystem::path& path)
-{
-    // Appended piece by piece: g++ 12 at -O3 gives a false -Wrestrict warning for "\"" + std::string.
-    std::string text = "\"";
-    text += path.string();
-    text += '"';
-    return text;
-}
-
 const char* kindOfFile(mode_t mode)
 {
     if (S_ISDIR(mode))
@@ -40,13 +31,13 @@ const char* kindOfFile(mode_t mode)
 [[noreturn]] void failNotRegular(const std::filesystem::path& path, mode_t mode)
 {
     throw SaveStateError(SaveStateError::Kind::NotRegularFile, path,
-        quoted(path) + " is " + kindOfFile(mode) + ", not a save-state file.");
+        quotedPath(path) + " is " + kindOfFile(mode) + ", not a save-state file.");
 }
 
 [[noreturn]] void failNotFound(const std::filesystem::path& path)
 {
     throw SaveStateError(
-        SaveStateError::Kind::NotFound, path, "The file " + quoted(path) + " does not exist.");
+        SaveStateError::Kind::NotFound, path, "The file " + quotedPath(path) + " does not exist.");
 }
 
 [[noreturn]] void failOpen(const std::filesystem::path& path, SaveStateFile::Mode mode, int error)
@@ -55,7 +46,7 @@ const char* kindOfFile(mode_t mode)
     throw SaveStateError(
         reading ? SaveStateError::Kind::CannotOpenForReading : SaveStateError::Kind::CannotOpenForWriting,
         path,
-        "The file " + quoted(path) + " cannot be opened for " + (reading ? "reading" : "writing") + ": "
+        "The file " + quotedPath(path) + " cannot be opened for " + (reading ? "reading" : "writing") + ": "
             + reason(error) + ".");
 }
 
@@ -95,7 +86,7 @@ SaveStateFile::SaveStateFile(const std::filesystem::path& path, Mode mode)
         const auto size = static_cast<std::uintmax_t>(info.st_size);
         if (size < MinimumSaveStateSize)
             throw SaveStateError(SaveStateError::Kind::TooShort, path,
-                "The file " + quoted(path) + " is " + std::to_string(size)
+                "The file " + quotedPath(path) + " is " + std::to_string(size)
                     + " bytes long, but a Tarkanis save state has at least "
                     + std::to_string(MinimumSaveStateSize) + " bytes.");
     } catch (...) {
@@ -118,7 +109,7 @@ void SaveStateFile::fail(SaveStateError::Kind kind, const std::string& what) con
 // The error number is taken as an argument, before building the message can change errno.
 void SaveStateFile::failSystemCall(SaveStateError::Kind kind, const char* action, int error) const
 {
-    fail(kind, std::string(action) + " the file " + quoted(m_path) + " failed: " + reason(error) + ".");
+    fail(kind, std::string(action) + " the file " + quotedPath(m_path) + " failed: " + reason(error) + ".");
 }
 
 void SaveStateFile::readAt(std::uint64_t offset, std::span<std::byte> bytes) const
@@ -133,7 +124,7 @@ void SaveStateFile::readAt(std::uint64_t offset, std::span<std::byte> bytes) con
             failSystemCall(SaveStateError::Kind::ReadFailed, "Reading", errno);
         if (got == 0)
             fail(SaveStateError::Kind::ReadFailed,
-                "The file " + quoted(m_path)
+                "The file " + quotedPath(m_path)
                     + " ended early while it was read; it may have been shortened meanwhile.");
         done += static_cast<std::size_t>(got);
     }

@@ -30,11 +30,6 @@ std::span<std::byte> fieldSpan(const SaveStateField& field, FieldBytes& bytes)
     return std::span(bytes).first(field.width);
 }
 
-std::string describe(const std::filesystem::path& path)
-{
-    return "\"" + path.string() + "\"";
-}
-
 } // namespace
 
 SaveStateError::SaveStateError(Kind kind, const std::filesystem::path& path, const std::string& message)
@@ -42,6 +37,15 @@ SaveStateError::SaveStateError(Kind kind, const std::filesystem::path& path, con
     , m_kind(kind)
     , m_path(path)
 { }
+
+std::string quotedPath(const std::filesystem::path& path)
+{
+    // Appended piece by piece: g++ 12 at -O3 gives a false -Wrestrict warning for "\"" + std::string.
+    std::string text = "\"";
+    text += path.string();
+    text += '"';
+    return text;
+}
 
 void setFieldValue(SaveStateValues& values, FieldId id, std::int32_t value)
 {
@@ -88,7 +92,7 @@ void writeSaveState(const std::filesystem::path& path, const SaveStateValues& va
     const auto failWrite = [&](const std::string& what, std::size_t fieldsTouched) {
         const bool restored = restore(fieldsTouched);
         file.fail(SaveStateError::Kind::WriteFailed,
-            "Writing the file " + describe(path) + " failed: " + what + "."
+            "Writing the file " + quotedPath(path) + " failed: " + what + "."
                 + (restored ? " The file was left as it was."
                             : " Its earlier contents could not all be put back, so it may be damaged."));
     };
