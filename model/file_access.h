@@ -36,6 +36,7 @@ public:
 
 private:
     std::filesystem::path m_path;
+    Mode m_mode;
     int m_fd = -1;
 };
 

@@ -54,6 +54,7 @@ const char* kindOfFile(mode_t mode)
 
 SaveStateFile::SaveStateFile(const std::filesystem::path& path, Mode mode)
     : m_path(path)
+    , m_mode(mode)
 {
     // Look before opening: opening a device or a pipe can block or have effects of its own.
     struct stat info { };
@@ -162,7 +163,9 @@ void SaveStateFile::close()
     m_fd = -1;
     // POSIX leaves the descriptor closed even when close reports EINTR, so it is never retried.
     if (::close(fd) != 0 && errno != EINTR)
-        failSystemCall(SaveStateError::Kind::WriteFailed, "Closing", errno);
+        failSystemCall(
+            m_mode == Mode::Read ? SaveStateError::Kind::ReadFailed : SaveStateError::Kind::WriteFailed,
+            "Closing", errno);
 }
 
 } // namespace tarkanis

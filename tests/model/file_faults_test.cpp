@@ -348,5 +348,15 @@ TEST_F(FileFaults, AFailingCloseAfterAWriteIsReported)
     EXPECT_EQ(faults.close.calls, 1) << "the descriptor must be closed once only";
 }
 
+TEST_F(FileFaults, AFailingCloseAfterAReadIsAReadFailure)
+{
+    faults.close = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Error, .error = EIO };
+    const SaveStateError error = errorOf([&] { readSaveState(path); });
+
+    EXPECT_EQ(error.kind(), Kind::ReadFailed);
+    expectMentions(error, { test::quoted(path), "Closing", "Input/output error" });
+    EXPECT_EQ(faults.close.calls, 1) << "the descriptor must be closed once only";
+}
+
 } // namespace
 } // namespace tarkanis
