@@ -6,7 +6,7 @@ packages=(
     g++ clang libclang-rt-dev make cmake pkg-config
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     qt6-base-dev qt6-svg-dev libgl-dev
-    xvfb xauth xdotool x11-apps imagemagick strace
+    xvfb xauth xdotool x11-apps x11-utils openbox imagemagick strace time
     fonts-dejavu-core
 )
 

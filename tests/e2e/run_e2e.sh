@@ -1,0 +1,504 @@
+#!/usr/bin/env bash
+# Drives the real editor binary in a private X session, the way a person would: only real keyboard
+# and mouse events (xdotool), the real Qt file dialog and message boxes, and a window manager that
+# hands the focus around. After every save the whole file is compared byte for byte with the bytes
+# that save must leave.
+#
+# Usage: tests/e2e/run_e2e.sh PATH/TO/tarkanis-editor
+# Prints one line per check and "N passed, M failed"; exits non-zero if any check failed. On a failed
+# flow a screenshot is kept in $E2E_ARTIFACTS (default: the current directory).
+set -uo pipefail
+
+if [ $# -ne 1 ] || [ ! -x "$1" ]; then
+    echo "usage: $0 PATH/TO/tarkanis-editor" >&2
+    exit 2
+fi
+editor=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+artifacts=${E2E_ARTIFACTS:-$PWD}
+# shellcheck source=x_session.sh
+source "$here/x_session.sh"
+
+for tool in Xvfb openbox xdotool xprop xwininfo cmp; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "$tool is missing: run scripts/install-deps.sh" >&2
+        exit 2
+    fi
+done
+
+main_title='^Tarkanis Save State Editor$'
+dialog_title='^Open a Tarkanis \.zs\* file$'
+message_title='^Tarkanis$'
+class=tarkanis-editor
+timeout=15
+
+passed=0
+failed=0
+editor_pid=
+main_window=
+
+# expect DESCRIPTION COMMAND...: one check, one line.
+expect() {
+    local what=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+        echo "ok   - $what"
+    else
+        failed=$((failed + 1))
+        echo "FAIL - $what"
+        return 1
+    fi
+}
+
+# --- Save-state files -------------------------------------------------------------------------------
+
+declare -A offset=([Score]=6433 [MaxScore]=6437 [CurrentPPower]=7223 [MaxPPower]=7225 [Lives]=7279
+    [CurrentAPower]=7351 [MaxAPower]=7353 [BossPower]=9911 [MaxBossPower]=9913)
+
+# A file of SIZE bytes running through every byte value, so that a stray write anywhere shows.
+make_pattern_file() {
+    local file=$1 size=$2 i hex run=
+    for i in {0..255}; do
+        printf -v hex '%02x' "$i"
+        run+="\\x$hex"
+    done
+    : >"$file"
+    for ((i = 0; i < (size + 255) / 256; i++)); do
+        # shellcheck disable=SC2059 # the escapes are the bytes
+        printf "$run" >>"$file"
+    done
+    truncate -s "$size" "$file"
+}
+
+# set_field FILE FIELD VALUE: the stored value, little-endian two's complement, one byte for Lives.
+set_field() {
+    local file=$1 field=$2 value=$3 bytes
+    if [ "$field" = Lives ]; then
+        printf -v bytes '\\x%02x' $((value & 0xff))
+    else
+        printf -v bytes '\\x%02x\\x%02x' $((value & 0xff)) $(((value >> 8) & 0xff))
+    fi
+    # shellcheck disable=SC2059
+    printf "$bytes" | dd of="$file" bs=1 seek="${offset[$field]}" conv=notrunc status=none
+}
+
+# expected_file BASE OUT FIELD=VALUE...: BASE with the given fields set.
+expected_file() {
+    local base=$1 out=$2 pair
+    shift 2
+    cp "$base" "$out"
+    for pair in "$@"; do
+        set_field "$out" "${pair%%=*}" "${pair#*=}"
+    done
+}
+
+same_bytes() {
+    if cmp -s "$1" "$2"; then
+        return 0
+    fi
+    echo "       the file differs from what was expected (offset from 1, octal bytes: found expected):"
+    cmp -l "$1" "$2" 2>&1 | head -n 12 | sed 's/^/       /'
+    return 1
+}
+
+mtime() {
+    stat -c %.9Y "$1"
+}
+
+# --- The editor -----------------------------------------------------------------------------------
+
+main_window_ready() {
+    main_window=$(x_window_named "$main_title")
+    x_window_focused "$main_window"
+}
+
+main_window_focused() {
+    x_window_focused "$main_window"
+}
+
+editor_exited() {
+    ! kill -0 "$editor_pid" 2>/dev/null || [ "$(awk '{ print $3 }' "/proc/$editor_pid/stat" 2>/dev/null)" = Z ]
+}
+
+main_window_ready_or_exited() {
+    main_window_ready || editor_exited
+}
+
+start_editor() {
+    "$editor" >"$work/editor.log" 2>&1 &
+    editor_pid=$!
+    wait_until 30 main_window_ready_or_exited && ! editor_exited
+}
+
+# Ends a flow that went wrong: keeps a picture of the screen and the editor's output, and stops it.
+abandon_editor() {
+    local flow=$1
+    if command -v import >/dev/null; then
+        import -window root "$artifacts/e2e-failure-$flow.png" 2>/dev/null \
+            && echo "       screenshot: $artifacts/e2e-failure-$flow.png"
+    fi
+    if [ -s "$work/editor.log" ]; then
+        echo "       the editor's output:"
+        tail -n 20 "$work/editor.log" | sed 's/^/       /'
+    fi
+    if [ -n "$editor_pid" ] && kill -0 "$editor_pid" 2>/dev/null; then
+        kill "$editor_pid" 2>/dev/null
+        wait "$editor_pid" 2>/dev/null
+    fi
+    editor_pid=
+}
+
+key() {
+    xdotool key --delay 40 "$@"
+}
+
+# From standard input, so that a text starting with "-" is not taken for an option.
+type_text() {
+    printf '%s' "$1" | xdotool type --delay 40 --file -
+}
+
+menu_open() {
+    [ -n "$(x_popups_of_class "$class")" ]
+}
+
+menu_closed() {
+    ! menu_open
+}
+
+dialog_focused() {
+    x_window_focused "$(x_window_named "$dialog_title")"
+}
+
+message_focused() {
+    x_window_focused "$(x_window_named "$message_title")"
+}
+
+about_box() {
+    x_windows_of_type "$class" UTILITY | head -n 1
+}
+
+about_box_focused() {
+    x_window_focused "$(about_box)"
+}
+
+about_box_gone() {
+    [ -z "$(about_box)" ]
+}
+
+no_message_box() {
+    x_window_gone "$message_title"
+}
+
+back_in_main_window() {
+    x_window_gone "$dialog_title" && no_message_box && menu_closed && main_window_focused
+}
+
+# File > Load by its access keys, up to the dialog having the focus.
+open_load_dialog() {
+    key alt+f && wait_until "$timeout" menu_open && key l && wait_until "$timeout" dialog_focused
+}
+
+# File > Load with the path typed into the dialog's file-name box, back to the main window.
+load_path() {
+    # The dialog may offer the last file's name; the path replaces it.
+    open_load_dialog && key ctrl+a && type_text "$1" && key Return && wait_until "$timeout" back_in_main_window
+}
+
+# File > Load with the dialog cancelled.
+cancel_load() {
+    open_load_dialog && key Escape
+}
+
+# File > Save by its access keys.
+file_save() {
+    key alt+f && wait_until "$timeout" menu_open && key s
+}
+
+# File > Exit by its access keys.
+file_exit() {
+    key alt+f && wait_until "$timeout" menu_open && key x
+}
+
+# Help has no access key: Alt+F opens the menu bar, Right moves to Help, whose first item is About.
+help_about() {
+    key alt+f && wait_until "$timeout" menu_open && key Right Return
+}
+
+# Positions of the boxes, in twips within their frame, and of the frames within Picture1, which
+# starts below the menu bar. Clicks go to the centre of a control.
+declare -A frame_of=([txtScore]=Frame2 [txtMaxScore]=Frame2 [txtLives]=Frame2 [txtCurrentPPower]=Frame3
+    [txtMaxPPower]=Frame3 [txtCurrentAPower]=Frame3 [txtMaxAPower]=Frame3 [txtBossPower]=Frame3
+    [txtMaxBossPower]=Frame3)
+declare -A rect_of=([Frame2]="120 0 2295 1695" [Frame3]="2520 0 4575 1695"
+    [txtScore]="240 600 1215 285" [txtMaxScore]="240 1200 1215 285" [txtLives]="1560 600 495 285"
+    [txtCurrentPPower]="240 600 1215 285" [txtMaxPPower]="240 1200 1215 285"
+    [txtCurrentAPower]="1680 600 1215 285" [txtMaxAPower]="1680 1200 1215 285"
+    [txtBossPower]="3120 600 1215 285" [txtMaxBossPower]="3120 1200 1215 285")
+
+px() {
+    echo $((($1 + 7) / 15))
+}
+
+# The client area is 1800 twips high; whatever the window has above it is the menu bar.
+menu_bar_height() {
+    local rect
+    read -ra rect <<<"$(x_window_rect "$main_window")"
+    echo $((rect[3] - $(px 1800)))
+}
+
+# The server takes XTEST events in order, so the click lands where the pointer was moved. (No --sync:
+# it waits for the pointer to move, which it never does when it is already there.)
+click_at() {
+    xdotool mousemove --window "$main_window" "$1" "$2" click 1
+}
+
+# Clicks into the box and types TEXT over whatever it holds.
+type_into() {
+    local box=$1 text=$2 frame box_rect frame_rect top
+    frame=${frame_of[$box]}
+    read -ra box_rect <<<"${rect_of[$box]}"
+    read -ra frame_rect <<<"${rect_of[$frame]}"
+    top=$(menu_bar_height)
+    click_at $(($(px "${frame_rect[0]}") + $(px "${box_rect[0]}") + $(px "${box_rect[2]}") / 2)) \
+        $((top + $(px "${frame_rect[1]}") + $(px "${box_rect[1]}") + $(px "${box_rect[3]}") / 2)) \
+        && key ctrl+a && type_text "$text"
+}
+
+# Picture1 shows itself only in the gap between the two frames; a click there gives it the focus.
+click_picture1() {
+    click_at $((($(px 2415) + $(px 2520)) / 2)) $(($(menu_bar_height) + $(px 900)))
+}
+
+exits() {
+    file_exit && wait_until "$timeout" editor_exited
+}
+
+exit_and_expect_status_0() {
+    local status
+    expect "File > Exit ends the program" exits || return
+    wait "$editor_pid"
+    status=$?
+    editor_pid=
+    expect "the program's exit status is 0 (it was $status)" test "$status" -eq 0
+}
+
+file_changed_since() {
+    [ "$(mtime "$1")" != "$2" ]
+}
+
+# FILE has been written since BEFORE (its modification time) and holds exactly the bytes of EXPECTED.
+written_as() {
+    wait_until "$timeout" file_changed_since "$1" "$3" && same_bytes "$1" "$2"
+}
+
+# FILE still holds exactly the bytes of ORIGINAL and has not been written since BEFORE.
+left_as() {
+    same_bytes "$1" "$2" && ! file_changed_since "$1" "$3"
+}
+
+# Saves and waits until the file has been written, then compares it with EXPECTED.
+save_and_compare() {
+    local file=$1 expected=$2 what=$3 before
+    before=$(mtime "$file")
+    file_save || return
+    expect "$what" written_as "$file" "$expected" "$before"
+}
+
+# --- The flows ------------------------------------------------------------------------------------
+
+# Values stored in the file that every flow loads, and what a save writes for them untouched: the
+# two negative powers come back as 0, because the boxes show them clamped.
+original_fields=(Score=5 MaxScore=-1 CurrentPPower=-1 MaxPPower=32767 Lives=255 CurrentAPower=1000
+    MaxAPower=-32768 BossPower=300 MaxBossPower=0)
+
+fresh_save_state() {
+    cp "$work/original.zst" "$1"
+}
+
+# A greyed Save leaves the menu open, so Load's access key right after it opens the Load dialog. A Save
+# that ran would have closed the menu and shown a message box, which takes that key instead.
+save_did_nothing() {
+    key alt+f && wait_until "$timeout" menu_open && key s l && wait_until "$timeout" dialog_focused \
+        && no_message_box
+}
+
+flow_first_load_cancelled() {
+    expect "the editor starts and its window takes the focus" start_editor || return
+    expect "File > Load opens the dialog \"Open a Tarkanis .zs* file\"" open_load_dialog || return
+    key Escape
+    expect "cancelling the first Load shows the message box \"Tarkanis\"" \
+        wait_until "$timeout" message_focused || return
+    key Return
+    expect "Enter closes the message box" wait_until "$timeout" back_in_main_window || return
+
+    expect "File > Save does nothing before a file is loaded" save_did_nothing || return
+    key Escape
+    expect "cancelling Load again shows the message once more" wait_until "$timeout" message_focused || return
+    key Return
+    wait_until "$timeout" back_in_main_window || return
+    exit_and_expect_status_0
+}
+
+flow_round_trip() {
+    local file="$work/round trip.zs1"
+    fresh_save_state "$file"
+    expected_file "$work/original.zst" "$work/untouched-saved.zst" "${original_fields[@]}" CurrentPPower=0 MaxAPower=0
+    # Typed in the focus order, one value per box, each with the value a save stores for it.
+    local -a typed=(txtLives 42 txtMaxScore 1150 txtScore 250 txtCurrentPPower 1e3 txtMaxPPower 2.5
+        txtMaxAPower 3.5 txtCurrentAPower 00042 txtBossPower -5 txtMaxBossPower '&H7D0')
+    expected_file "$work/original.zst" "$work/edited.zst" Lives=42 MaxScore=12 Score=2 CurrentPPower=1000 \
+        MaxPPower=2 MaxAPower=4 CurrentAPower=42 BossPower=0 MaxBossPower=2000
+
+    expect "the editor starts" start_editor || return
+    expect "the path typed into the file dialog loads the file" load_path "$file" || return
+    save_and_compare "$file" "$work/untouched-saved.zst" \
+        "Save right after Load writes the loaded values (negative powers as 0), every other byte kept" || return
+
+    local i
+    click_picture1 || return
+    for ((i = 0; i < ${#typed[@]}; i += 2)); do
+        key Tab && type_text "${typed[i + 1]}" || return
+    done
+    save_and_compare "$file" "$work/edited.zst" \
+        "nine values typed into the boxes reached by Tab are saved, rounded half to even" || return
+
+    # A cancelled second Load reads the same file again and drops what was typed since.
+    type_into txtScore 999 && type_into txtBossPower 7 || return
+    cancel_load || return
+    expect "cancelling a later Load closes the dialog without a message" \
+        wait_until "$timeout" back_in_main_window || return
+    save_and_compare "$file" "$work/edited.zst" "after a cancelled Load the file's own values are saved again" || return
+    exit_and_expect_status_0
+}
+
+flow_typing_limits() {
+    local file="$work/limits.zst"
+    fresh_save_state "$file"
+    expected_file "$work/original.zst" "$work/limits-expected.zst" "${original_fields[@]}" CurrentPPower=0 \
+        BossPower=32767 MaxAPower=32767 CurrentAPower=32767 Score=1235 MaxScore=-988 Lives=12
+
+    expect "the editor starts" start_editor || return
+    expect "the file loads" load_path "$file" || return
+    type_into txtBossPower 99999 && type_into txtMaxAPower 40000 && type_into txtCurrentAPower 1e9 \
+        && type_into txtScore 1234567 && type_into txtMaxScore -987654 && type_into txtLives 123 || return
+    save_and_compare "$file" "$work/limits-expected.zst" \
+        "powers typed over 32767 keep 32767; score boxes keep six typed characters, lives two" || return
+    exit_and_expect_status_0
+}
+
+flow_refused_saves() {
+    local file="$work/refused.zst" before box bad good
+    fresh_save_state "$file"
+    # Each row: the box, a text whose value does not fit its field, and a text that does.
+    local -a cases=(txtScore 4e6 -32768 txtLives -1 7 txtMaxScore -4e6 99)
+    expected_file "$work/original.zst" "$work/refused-expected.zst" "${original_fields[@]}" CurrentPPower=0 \
+        MaxAPower=0 Score=-328 Lives=7 MaxScore=1
+
+    expect "the editor starts" start_editor || return
+    expect "the file loads" load_path "$file" || return
+    local i
+    for ((i = 0; i < ${#cases[@]}; i += 3)); do
+        box=${cases[i]} bad=${cases[i + 1]} good=${cases[i + 2]}
+        before=$(mtime "$file")
+        type_into "$box" "$bad" && file_save || return
+        expect "Save with \"$bad\" in $box is refused with a message box" \
+            wait_until "$timeout" message_focused || return
+        expect "the refused Save left the file as it was, byte for byte" \
+            left_as "$file" "$work/original.zst" "$before" || return
+        key Return
+        wait_until "$timeout" back_in_main_window || return
+        type_into "$box" "$good" || return
+    done
+    save_and_compare "$file" "$work/refused-expected.zst" \
+        "after the refusals the corrected texts and all the others are saved" || return
+    exit_and_expect_status_0
+}
+
+about_box_centred() {
+    local -a rect screen
+    read -ra rect <<<"$(x_window_rect "$(about_box)")"
+    read -ra screen <<<"$(xdpyinfo 2>/dev/null | awk '/dimensions:/ { sub("x", " ", $2); print $2 }')"
+    [ ${#rect[@]} -eq 4 ] && [ ${#screen[@]} -eq 2 ] || return 1
+    local dx=$((2 * rect[0] + rect[2] - screen[0])) dy=$((2 * rect[1] + rect[3] - screen[1]))
+    ((dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2))
+}
+
+about_box_closed() {
+    wait_until "$timeout" about_box_gone && wait_until "$timeout" main_window_focused
+}
+
+flow_about_and_exit() {
+    expect "the editor starts" start_editor || return
+    help_about || return
+    expect "Help > About shows the about box with the focus" wait_until "$timeout" about_box_focused || return
+    expect "the about box is centred on the screen" about_box_centred
+    key Return
+    expect "Enter closes the about box" about_box_closed || return
+    help_about || return
+    expect "Help > About shows the box again" wait_until "$timeout" about_box_focused || return
+
+    # With the box in front, a click on the main window's File menu title opens the menu.
+    local -a main about
+    read -ra main <<<"$(x_window_rect "$main_window")"
+    read -ra about <<<"$(x_window_rect "$(about_box)")"
+    local x=15 y=$(($(menu_bar_height) / 2))
+    local sx=$((main[0] + x)) sy=$((main[1] + y))
+    expect "the File menu's title is not hidden by the about box" \
+        test "$sx" -lt "${about[0]}" -o "$sx" -ge $((about[0] + about[2])) -o "$sy" -lt "${about[1]}" \
+        -o "$sy" -ge $((about[1] + about[3])) || return
+    click_at "$x" "$y" && wait_until "$timeout" menu_open || return
+    key x
+    local status
+    expect "File > Exit with the about box open ends the program" wait_until "$timeout" editor_exited || return
+    wait "$editor_pid"
+    status=$?
+    editor_pid=
+    expect "the program's exit status is 0 (it was $status)" test "$status" -eq 0
+}
+
+# --- Run ------------------------------------------------------------------------------------------
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-e2e.XXXXXX")
+cleanup() {
+    if [ -n "$editor_pid" ] && kill -0 "$editor_pid" 2>/dev/null; then
+        kill "$editor_pid" 2>/dev/null
+        wait "$editor_pid" 2>/dev/null
+    fi
+    x_session_stop
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+make_pattern_file "$work/original.zst" 10240
+for pair in "${original_fields[@]}"; do
+    set_field "$work/original.zst" "${pair%%=*}" "${pair#*=}"
+done
+# A sanitizer build of the editor: libxkbcommon-x11 copies the keymap's names with strndup from
+# buffers that are not NUL-terminated, which ASan's strict string checks report in that library.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
+# The dialog starts in the working directory; keep it small and ours.
+cd "$work" || exit 2
+
+if ! x_session_start --window-manager; then
+    echo "0 passed, 1 failed"
+    exit 1
+fi
+echo "# X display $DISPLAY, editor $editor"
+
+for flow in first_load_cancelled round_trip typing_limits refused_saves about_and_exit; do
+    echo "# $flow"
+    failed_before=$failed
+    if ! "flow_$flow"; then
+        if [ "$failed" -eq "$failed_before" ]; then
+            failed=$((failed + 1))
+            echo "FAIL - $flow: a step did not complete (see above)"
+        fi
+        abandon_editor "$flow"
+    fi
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,139 @@
+# shellcheck shell=bash
+# Sourced by the end-to-end test, the screenshot script and the window benchmark: a private X server
+# on a display number of its own, an optional window manager, a clean environment for the programs
+# started in it, and waits that poll for a condition until a deadline.
+#
+# Needs Xvfb, xdotool, xprop and xwininfo (x11-utils); openbox for the window manager.
+
+# Microseconds since the epoch.
+x_now_us() {
+    echo "${EPOCHREALTIME//[!0-9]/}"
+}
+
+# wait_until SECONDS COMMAND...: runs COMMAND every 20 ms until it succeeds (0) or SECONDS (a whole
+# number) pass (1).
+wait_until() {
+    local deadline=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000))
+    shift
+    while ! "$@"; do
+        ((${EPOCHREALTIME//[!0-9]/} < deadline)) || return 1
+        sleep 0.02
+    done
+}
+
+# x_session_start [--window-manager]: starts Xvfb on the first free display (the server itself picks
+# it with -displayfd, so sessions running side by side never share one), exports DISPLAY and a private
+# HOME and XDG directories, and with --window-manager starts openbox and waits until it manages the
+# screen. Sets X_SESSION_DIR, X_SERVER_PID and X_WM_PID. x_session_stop undoes it all.
+x_session_start() {
+    local with_wm=false
+    [ "${1:-}" = "--window-manager" ] && with_wm=true
+
+    X_SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-x.XXXXXX")
+    X_SERVER_PID=
+    X_WM_PID=
+    : >"$X_SESSION_DIR/display"
+    Xvfb -displayfd 3 -screen 0 "${X_SCREEN_SIZE:-1280x800}x24" -nolisten tcp -noreset \
+        3>"$X_SESSION_DIR/display" >"$X_SESSION_DIR/xvfb.log" 2>&1 &
+    X_SERVER_PID=$!
+    if ! wait_until 20 test -s "$X_SESSION_DIR/display"; then
+        echo "Xvfb did not start; its log:" >&2
+        cat "$X_SESSION_DIR/xvfb.log" >&2
+        return 1
+    fi
+    DISPLAY=":$(tr -d '[:space:]' <"$X_SESSION_DIR/display")"
+    export DISPLAY
+
+    # Nothing of the user's desktop leaks in: no settings, no other platform theme or file dialog,
+    # no Wayland, and a session bus address where no bus listens (left unset, libdbus would try to
+    # start a bus of its own).
+    export HOME="$X_SESSION_DIR/home"
+    export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
+    export XDG_RUNTIME_DIR="$X_SESSION_DIR/runtime"
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION
+    unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_STYLE_OVERRIDE
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$X_SESSION_DIR/no-bus"
+    export QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=generic LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+    if $with_wm; then
+        openbox --sm-disable >"$X_SESSION_DIR/openbox.log" 2>&1 &
+        X_WM_PID=$!
+        if ! wait_until 20 x_window_manager_running; then
+            echo "openbox did not start; its log:" >&2
+            cat "$X_SESSION_DIR/openbox.log" >&2
+            return 1
+        fi
+    fi
+}
+
+x_window_manager_running() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+x_session_stop() {
+    local pid
+    for pid in "$X_WM_PID" "$X_SERVER_PID"; do
+        if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+        fi
+    done
+    X_WM_PID=
+    X_SERVER_PID=
+    [ -n "${X_SESSION_DIR:-}" ] && rm -rf "$X_SESSION_DIR"
+    X_SESSION_DIR=
+}
+
+# The first visible top-level window whose title matches the extended regular expression.
+x_window_named() {
+    xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1
+}
+
+x_window_exists() {
+    [ -n "$(x_window_named "$1")" ]
+}
+
+x_window_gone() {
+    [ -z "$(x_window_named "$1")" ]
+}
+
+x_focused_window() {
+    xdotool getwindowfocus 2>/dev/null
+}
+
+x_window_focused() {
+    [ -n "$1" ] && [ "$(x_focused_window)" = "$1" ]
+}
+
+# "LEFT TOP WIDTH HEIGHT" of a window on the screen, from the server (xdotool's own geometry is off by
+# the frame under a reparenting window manager).
+x_window_rect() {
+    xwininfo -id "$1" 2>/dev/null | awk '
+        /Absolute upper-left X:/ { x = $NF }
+        /Absolute upper-left Y:/ { y = $NF }
+        /^ *Width:/ { w = $NF }
+        /^ *Height:/ { h = $NF }
+        END { if (w != "") print x, y, w, h }'
+}
+
+# Visible windows of the given WM_CLASS whose _NET_WM_WINDOW_TYPE lists the given type (UTILITY, ...).
+x_windows_of_type() {
+    local class=$1 type=$2 window
+    for window in $(xdotool search --onlyvisible --class "^$class\$" 2>/dev/null); do
+        if xprop -id "$window" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q "_NET_WM_WINDOW_TYPE_$type"; then
+            echo "$window"
+        fi
+    done
+}
+
+# Visible override-redirect windows of the class: the popups Qt shows for an open menu.
+x_popups_of_class() {
+    local class=$1 window
+    for window in $(xdotool search --onlyvisible --class "^$class\$" 2>/dev/null); do
+        if xwininfo -id "$window" 2>/dev/null | grep -q 'Override Redirect State: yes'; then
+            echo "$window"
+        fi
+    done
+}
