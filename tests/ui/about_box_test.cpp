@@ -126,6 +126,7 @@ void AboutBoxTest::controlsArePlacedInTwips_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("pixels");
 
+    // clang-format off
     QTest::newRow("Frame1") << "Frame1" << QRect(8, 0, 297, 209);
     QTest::newRow("Image1") << "Image1" << QRect(8, 16, 80, 80);
     QTest::newRow("lblProgramName") << "lblProgramName" << QRect(96, 16, 193, 17);
@@ -141,6 +142,7 @@ void AboutBoxTest::controlsArePlacedInTwips_data()
     QTest::newRow("lblEmail1[1]") << "lblEmail1[1]" << QRect(8, 192, 33, 17);
     QTest::newRow("lblEmailAdress1[1]") << "lblEmailAdress1[1]" << QRect(40, 192, 129, 17);
     QTest::newRow("cmdExit") << "cmdExit" << QRect(260, 8, 33, 21);
+    // clang-format on
 }
 
 void AboutBoxTest::controlsArePlacedInTwips()

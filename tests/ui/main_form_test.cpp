@@ -137,69 +137,29 @@ void MainFormTest::controlsArePlacedInTwips_data()
     QTest::addColumn<QRect>("pixels");
 
     // Positions from the layout in twips, divided by 15 by hand.
-    QTest::newRow("Picture1") << "Picture1"
-                              << "client"
-                              << "" << QRect(0, 0, 481, 129);
-    QTest::newRow("Frame2") << "Frame2"
-                            << "Picture1"
-                            << "Main Stuff" << QRect(8, 0, 153, 113);
-    QTest::newRow("Label1[0]") << "Label1[0]"
-                               << "Frame2"
-                               << "Score" << QRect(16, 24, 81, 17);
-    QTest::newRow("txtScore") << "txtScore"
-                              << "Frame2"
-                              << "" << QRect(16, 40, 81, 19);
-    QTest::newRow("Label1[1]") << "Label1[1]"
-                               << "Frame2"
-                               << "Highest Score" << QRect(16, 64, 81, 17);
-    QTest::newRow("txtMaxScore") << "txtMaxScore"
-                                 << "Frame2"
-                                 << "" << QRect(16, 80, 81, 19);
-    QTest::newRow("Label1[6]") << "Label1[6]"
-                               << "Frame2"
-                               << "Lives" << QRect(104, 24, 41, 17);
-    QTest::newRow("txtLives") << "txtLives"
-                              << "Frame2"
-                              << "" << QRect(104, 40, 33, 19);
-    QTest::newRow("Frame3") << "Frame3"
-                            << "Picture1"
-                            << "Power Stuff" << QRect(168, 0, 305, 113);
-    QTest::newRow("Label1[3]") << "Label1[3]"
-                               << "Frame3"
-                               << "Current P. Power" << QRect(16, 24, 81, 17);
-    QTest::newRow("txtCurrentPPower") << "txtCurrentPPower"
-                                      << "Frame3"
-                                      << "" << QRect(16, 40, 81, 19);
-    QTest::newRow("Label1[2]") << "Label1[2]"
-                               << "Frame3"
-                               << "Max P. Power" << QRect(16, 64, 81, 17);
-    QTest::newRow("txtMaxPPower") << "txtMaxPPower"
-                                  << "Frame3"
-                                  << "" << QRect(16, 80, 81, 19);
-    QTest::newRow("Label1[4]") << "Label1[4]"
-                               << "Frame3"
-                               << "Current A. Power" << QRect(112, 24, 81, 17);
-    QTest::newRow("txtCurrentAPower") << "txtCurrentAPower"
-                                      << "Frame3"
-                                      << "" << QRect(112, 40, 81, 19);
-    QTest::newRow("Label1[5]") << "Label1[5]"
-                               << "Frame3"
-                               << "Max A. Power" << QRect(112, 64, 81, 17);
-    QTest::newRow("txtMaxAPower") << "txtMaxAPower"
-                                  << "Frame3"
-                                  << "" << QRect(112, 80, 81, 19);
-    QTest::newRow("Label1[8]") << "Label1[8]"
-                               << "Frame3"
-                               << "Boss Power" << QRect(208, 24, 81, 17);
-    QTest::newRow("txtBossPower") << "txtBossPower"
-                                  << "Frame3"
-                                  << "" << QRect(208, 40, 81, 19);
-    QTest::newRow("Label1[7]") << "Label1[7]"
-                               << "Frame3"
-                               << "Max Boss Power" << QRect(208, 64, 81, 17);
-    QTest::newRow("txtMaxBossPower") << "txtMaxBossPower"
-                                     << "Frame3"
-                                     << "" << QRect(208, 80, 81, 19);
+    // clang-format off
+    QTest::newRow("Picture1") << "Picture1" << "client" << "" << QRect(0, 0, 481, 129);
+    QTest::newRow("Frame2") << "Frame2" << "Picture1" << "Main Stuff" << QRect(8, 0, 153, 113);
+    QTest::newRow("Label1[0]") << "Label1[0]" << "Frame2" << "Score" << QRect(16, 24, 81, 17);
+    QTest::newRow("txtScore") << "txtScore" << "Frame2" << "" << QRect(16, 40, 81, 19);
+    QTest::newRow("Label1[1]") << "Label1[1]" << "Frame2" << "Highest Score" << QRect(16, 64, 81, 17);
+    QTest::newRow("txtMaxScore") << "txtMaxScore" << "Frame2" << "" << QRect(16, 80, 81, 19);
+    QTest::newRow("Label1[6]") << "Label1[6]" << "Frame2" << "Lives" << QRect(104, 24, 41, 17);
+    QTest::newRow("txtLives") << "txtLives" << "Frame2" << "" << QRect(104, 40, 33, 19);
+    QTest::newRow("Frame3") << "Frame3" << "Picture1" << "Power Stuff" << QRect(168, 0, 305, 113);
+    QTest::newRow("Label1[3]") << "Label1[3]" << "Frame3" << "Current P. Power" << QRect(16, 24, 81, 17);
+    QTest::newRow("txtCurrentPPower") << "txtCurrentPPower" << "Frame3" << "" << QRect(16, 40, 81, 19);
+    QTest::newRow("Label1[2]") << "Label1[2]" << "Frame3" << "Max P. Power" << QRect(16, 64, 81, 17);
+    QTest::newRow("txtMaxPPower") << "txtMaxPPower" << "Frame3" << "" << QRect(16, 80, 81, 19);
+    QTest::newRow("Label1[4]") << "Label1[4]" << "Frame3" << "Current A. Power" << QRect(112, 24, 81, 17);
+    QTest::newRow("txtCurrentAPower") << "txtCurrentAPower" << "Frame3" << "" << QRect(112, 40, 81, 19);
+    QTest::newRow("Label1[5]") << "Label1[5]" << "Frame3" << "Max A. Power" << QRect(112, 64, 81, 17);
+    QTest::newRow("txtMaxAPower") << "txtMaxAPower" << "Frame3" << "" << QRect(112, 80, 81, 19);
+    QTest::newRow("Label1[8]") << "Label1[8]" << "Frame3" << "Boss Power" << QRect(208, 24, 81, 17);
+    QTest::newRow("txtBossPower") << "txtBossPower" << "Frame3" << "" << QRect(208, 40, 81, 19);
+    QTest::newRow("Label1[7]") << "Label1[7]" << "Frame3" << "Max Boss Power" << QRect(208, 64, 81, 17);
+    QTest::newRow("txtMaxBossPower") << "txtMaxBossPower" << "Frame3" << "" << QRect(208, 80, 81, 19);
+    // clang-format on
 }
 
 void MainFormTest::controlsArePlacedInTwips()
@@ -336,33 +296,17 @@ void MainFormTest::typing_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("power over the limit becomes 32767") << "txtBossPower"
-                                                        << "99999"
-                                                        << "32767";
-    QTest::newRow("power at the limit stays") << "txtMaxBossPower"
-                                              << "32767"
-                                              << "32767";
-    QTest::newRow("negative power becomes 0") << "txtCurrentAPower"
-                                              << "-5"
-                                              << "0";
-    QTest::newRow("a lone minus stays") << "txtMaxAPower"
-                                        << "-"
-                                        << "-";
-    QTest::newRow("text in range stays as typed") << "txtMaxPPower"
-                                                  << "12abc"
-                                                  << "12abc";
-    QTest::newRow("power boxes have no length limit") << "txtCurrentPPower"
-                                                      << "0000000042"
-                                                      << "0000000042";
-    QTest::newRow("score takes six characters") << "txtScore"
-                                                << "1234567"
-                                                << "123456";
-    QTest::newRow("score takes any characters") << "txtMaxScore"
-                                                << "ab-.x?z"
-                                                << "ab-.x?";
-    QTest::newRow("lives take two characters") << "txtLives"
-                                               << "123"
-                                               << "12";
+    // clang-format off
+    QTest::newRow("power over the limit becomes 32767") << "txtBossPower" << "99999" << "32767";
+    QTest::newRow("power at the limit stays") << "txtMaxBossPower" << "32767" << "32767";
+    QTest::newRow("negative power becomes 0") << "txtCurrentAPower" << "-5" << "0";
+    QTest::newRow("a lone minus stays") << "txtMaxAPower" << "-" << "-";
+    QTest::newRow("text in range stays as typed") << "txtMaxPPower" << "12abc" << "12abc";
+    QTest::newRow("power boxes have no length limit") << "txtCurrentPPower" << "0000000042" << "0000000042";
+    QTest::newRow("score takes six characters") << "txtScore" << "1234567" << "123456";
+    QTest::newRow("score takes any characters") << "txtMaxScore" << "ab-.x?z" << "ab-.x?";
+    QTest::newRow("lives take two characters") << "txtLives" << "123" << "12";
+    // clang-format on
 }
 
 void MainFormTest::typing()
@@ -479,12 +423,11 @@ void MainFormTest::failedFirstLoadChangesNothing_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("missing file") << "missing"
-                                  << "does not exist";
-    QTest::newRow("folder") << "folder"
-                            << "is a folder";
-    QTest::newRow("file one byte too short") << "short"
-                                             << "9914 bytes long";
+    // clang-format off
+    QTest::newRow("missing file") << "missing" << "does not exist";
+    QTest::newRow("folder") << "folder" << "is a folder";
+    QTest::newRow("file one byte too short") << "short" << "9914 bytes long";
+    // clang-format on
 }
 
 void MainFormTest::failedFirstLoadChangesNothing()
@@ -550,22 +493,12 @@ void MainFormTest::saveRefusesValuesThatDoNotFit_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("score too large") << "txtScore"
-                                     << "4e6"
-                                     << "Score must be a number from -3276800 to 3276700. Nothing was saved.";
-    QTest::newRow("highest score too small")
-        << "txtMaxScore"
-        << "-4e6"
-        << "Highest Score must be a number from -3276800 to 3276700. Nothing "
-           "was saved.";
-    QTest::newRow("score that rounds past the limit")
-        << "txtScore"
-        << "3276750"
-        << "Score must be a number from -3276800 to 3276700. Nothing "
-           "was saved.";
-    QTest::newRow("negative lives") << "txtLives"
-                                    << "-1"
-                                    << "Lives must be a number from 0 to 255. Nothing was saved.";
+    // clang-format off
+    QTest::newRow("score too large") << "txtScore" << "4e6" << "Score must be a number from -3276800 to 3276700. Nothing was saved.";
+    QTest::newRow("highest score too small") << "txtMaxScore" << "-4e6" << "Highest Score must be a number from -3276800 to 3276700. Nothing was saved.";
+    QTest::newRow("score that rounds past the limit") << "txtScore" << "3276750" << "Score must be a number from -3276800 to 3276700. Nothing was saved.";
+    QTest::newRow("negative lives") << "txtLives" << "-1" << "Lives must be a number from 0 to 255. Nothing was saved.";
+    // clang-format on
 }
 
 void MainFormTest::saveRefusesValuesThatDoNotFit()
@@ -599,12 +532,11 @@ void MainFormTest::failedSaveKeepsTheTexts_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("file deleted") << "delete"
-                                  << "does not exist";
-    QTest::newRow("file shrunk") << "shrink"
-                                 << "100 bytes long";
-    QTest::newRow("file replaced by a folder") << "folder"
-                                               << "is a folder";
+    // clang-format off
+    QTest::newRow("file deleted") << "delete" << "does not exist";
+    QTest::newRow("file shrunk") << "shrink" << "100 bytes long";
+    QTest::newRow("file replaced by a folder") << "folder" << "is a folder";
+    // clang-format on
 }
 
 void MainFormTest::failedSaveKeepsTheTexts()

@@ -19,14 +19,12 @@ void OpenFileDialogTest::filterInQtForm_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("qtFilter");
 
-    QTest::newRow("description that shows its pattern") << "Zsnes Save State (*.zs*)|*.zs*|"
-                                                        << "Zsnes Save State (*.zs*)";
-    QTest::newRow("description without its pattern") << "Save states|*.zs*"
-                                                     << "Save states (*.zs*)";
-    QTest::newRow("two entries") << "States (*.zs*)|*.zs*|All files|*|"
-                                 << "States (*.zs*);;All files (*)";
-    QTest::newRow("no filter") << ""
-                               << "";
+    // clang-format off
+    QTest::newRow("description that shows its pattern") << "Zsnes Save State (*.zs*)|*.zs*|" << "Zsnes Save State (*.zs*)";
+    QTest::newRow("description without its pattern") << "Save states|*.zs*" << "Save states (*.zs*)";
+    QTest::newRow("two entries") << "States (*.zs*)|*.zs*|All files|*|" << "States (*.zs*);;All files (*)";
+    QTest::newRow("no filter") << "" << "";
+    // clang-format on
 }
 
 void OpenFileDialogTest::filterInQtForm()

@@ -22,21 +22,16 @@ void TextBoxTest::typedLimit_data()
     QTest::addColumn<QString>("inserted");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("insert that fits") << 6 << "12" << 2 << 0 << "345"
-                                      << "12345";
-    QTest::newRow("paste cut to the room left") << 6 << "12" << 2 << 0 << "34567890"
-                                                << "123456";
-    QTest::newRow("paste in the middle cut") << 6 << "1256" << 2 << 0 << "3499"
-                                             << "123456";
-    QTest::newRow("paste over a selection gains its room") << 6 << "123456" << 1 << 3 << "abcdef"
-                                                           << "1abc56";
-    QTest::newRow("full text cannot grow") << 2 << "12" << 2 << 0 << "3"
-                                           << "12";
-    QTest::newRow("long program text cannot grow") << 2 << "255" << 3 << 0 << "5"
-                                                   << "255";
-    QTest::newRow("long program text replaced by a paste") << 6 << "3276700" << 0 << 7 << "12345678"
-                                                           << "123456";
+    // clang-format off
+    QTest::newRow("insert that fits") << 6 << "12" << 2 << 0 << "345" << "12345";
+    QTest::newRow("paste cut to the room left") << 6 << "12" << 2 << 0 << "34567890" << "123456";
+    QTest::newRow("paste in the middle cut") << 6 << "1256" << 2 << 0 << "3499" << "123456";
+    QTest::newRow("paste over a selection gains its room") << 6 << "123456" << 1 << 3 << "abcdef" << "1abc56";
+    QTest::newRow("full text cannot grow") << 2 << "12" << 2 << 0 << "3" << "12";
+    QTest::newRow("long program text cannot grow") << 2 << "255" << 3 << 0 << "5" << "255";
+    QTest::newRow("long program text replaced by a paste") << 6 << "3276700" << 0 << 7 << "12345678" << "123456";
     QTest::newRow("no limit") << 0 << "1" << 1 << 0 << QString(40, u'9') << "1" + QString(40, u'9');
+    // clang-format on
 }
 
 void TextBoxTest::typedLimit()
