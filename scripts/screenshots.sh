@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Makes the README's screenshots from the real editor in a private X server (Xvfb with openbox):
+# docs/screenshots/main-window.png, the main window after loading a sample save state, and
+# docs/screenshots/about-box.png, the about box beside the main window.
+# Usage: scripts/screenshots.sh [PATH/TO/tarkanis-editor]   (without one, builds it in build/)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out_dir="$root/docs/screenshots"
+
+"$root/scripts/install-deps.sh"
+if [ $# -ge 1 ]; then
+    editor=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+else
+    "$root/scripts/build.sh" "$root/build" -DBUILD_TESTING=OFF
+    editor="$root/build/app/tarkanis-editor"
+fi
+
+# shellcheck source=tests/e2e/x_session.sh
+source "$root/tests/e2e/x_session.sh"
+# shellcheck source=tests/e2e/save_state_file.sh
+source "$root/tests/e2e/save_state_file.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-shots.XXXXXX")
+editor_pid=
+cleanup() {
+    if [ -n "$editor_pid" ] && kill -0 "$editor_pid" 2>/dev/null; then
+        kill "$editor_pid" 2>/dev/null || true
+        wait "$editor_pid" 2>/dev/null || true
+    fi
+    x_session_stop
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "screenshots: $*" >&2
+    exit 1
+}
+
+sample="$work/tarkanis-level3.zs1"
+make_pattern_file "$sample" 10240
+for pair in Score=1234 MaxScore=5000 CurrentPPower=12 MaxPPower=20 Lives=3 CurrentAPower=8 MaxAPower=16 \
+    BossPower=150 MaxBossPower=300; do
+    set_field "$sample" "${pair%%=*}" "${pair#*=}"
+done
+
+# Wide enough that the about box, centred on the screen, stands clear of the main window on its left.
+X_SCREEN_SIZE=1400x520 x_session_start --window-manager || fail "no X session"
+cd "$work"
+
+main_title='^Tarkanis Save State Editor$'
+main_window=
+main_window_ready() {
+    main_window=$(x_window_named "$main_title")
+    x_window_focused "$main_window"
+}
+menu_open() {
+    [ -n "$(x_popups_of_class tarkanis-editor)" ]
+}
+dialog_focused() {
+    x_window_focused "$(x_window_named '^Open a Tarkanis \.zs\* file$')"
+}
+loaded() {
+    x_window_gone '^Open a Tarkanis \.zs\* file$' && x_window_gone '^Tarkanis$' && ! menu_open \
+        && x_window_focused "$main_window"
+}
+about_box() {
+    x_windows_of_type tarkanis-editor UTILITY | head -n 1
+}
+about_box_focused() {
+    x_window_focused "$(about_box)"
+}
+
+# "LEFT TOP WIDTH HEIGHT" of a window with the frame the window manager drew around it.
+framed_rect() {
+    local -a rect extents
+    read -ra rect <<<"$(x_window_rect "$1")"
+    read -ra extents <<<"$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ',')"
+    [ ${#extents[@]} -eq 4 ] || extents=(0 0 0 0)
+    echo $((rect[0] - extents[0])) $((rect[1] - extents[2])) $((rect[2] + extents[0] + extents[1])) \
+        $((rect[3] + extents[2] + extents[3]))
+}
+
+shot_of_screen() {
+    import -window root "$1"
+}
+
+# Waits until two screenshots in a row are the same, so that nothing is still being drawn.
+wait_for_still_screen() {
+    local previous=
+    still() {
+        local now
+        now=$(import -window root rgb:- 2>/dev/null | md5sum)
+        [ "$now" = "$previous" ] && return 0
+        previous=$now
+        return 1
+    }
+    wait_until 10 still
+}
+
+# crop SCREEN_PNG OUT LEFT TOP WIDTH HEIGHT MARGIN
+crop() {
+    local margin=$7
+    convert "$1" -crop "$(($5 + 2 * margin))x$(($6 + 2 * margin))+$(($3 - margin))+$(($4 - margin))" +repage "$2"
+}
+
+"$editor" >"$work/editor.log" 2>&1 &
+editor_pid=$!
+wait_until 30 main_window_ready || fail "the main window did not appear"
+
+# Put the main window at the left edge, so that the about box stands beside it.
+xdotool windowmove "$main_window" 24 160
+moved_left() {
+    [ "$(x_window_rect "$main_window" | cut -d' ' -f1,2)" = "24 160" ]
+}
+wait_until 10 moved_left || fail "the main window could not be moved"
+
+# File > Load, the path typed into the file dialog.
+xdotool key alt+f
+wait_until 10 menu_open || fail "the File menu did not open"
+xdotool key l
+wait_until 10 dialog_focused || fail "the Load dialog did not open"
+xdotool key ctrl+a type --delay 20 "$sample"
+xdotool key Return
+wait_until 10 loaded || fail "the sample did not load"
+xdotool mousemove 700 500
+wait_for_still_screen || fail "the screen did not settle"
+
+mkdir -p "$out_dir"
+read -ra frame <<<"$(framed_rect "$main_window")"
+shot_of_screen "$work/screen-main.png"
+crop "$work/screen-main.png" "$out_dir/main-window.png" "${frame[@]}" 0
+
+# Help > About: Help has no access key, so along the menu bar from File.
+xdotool key alt+f
+wait_until 10 menu_open || fail "the File menu did not open"
+xdotool key Right Return
+wait_until 10 about_box_focused || fail "the about box did not appear"
+xdotool mousemove 700 500
+wait_for_still_screen || fail "the screen did not settle"
+read -ra about <<<"$(framed_rect "$(about_box)")"
+left=$((frame[0] < about[0] ? frame[0] : about[0]))
+top=$((frame[1] < about[1] ? frame[1] : about[1]))
+right=$((frame[0] + frame[2] > about[0] + about[2] ? frame[0] + frame[2] : about[0] + about[2]))
+bottom=$((frame[1] + frame[3] > about[1] + about[3] ? frame[1] + frame[3] : about[1] + about[3]))
+shot_of_screen "$work/screen-about.png"
+crop "$work/screen-about.png" "$out_dir/about-box.png" "$left" "$top" $((right - left)) $((bottom - top)) 12
+
+xdotool key Return
+xdotool key alt+f && wait_until 10 menu_open && xdotool key x
+wait "$editor_pid" || fail "the editor ended with status $?"
+editor_pid=
+echo "Wrote $out_dir/main-window.png and $out_dir/about-box.png"
