@@ -19,6 +19,8 @@ fi
 source "$root/tests/e2e/x_session.sh"
 # shellcheck source=tests/e2e/save_state_file.sh
 source "$root/tests/e2e/save_state_file.sh"
+# shellcheck source=tests/e2e/editor_driver.sh
+source "$root/tests/e2e/editor_driver.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-shots.XXXXXX")
 editor_pid=
@@ -47,29 +49,6 @@ done
 # Wide enough that the about box, centred on the screen, stands clear of the main window on its left.
 X_SCREEN_SIZE=1400x520 x_session_start --window-manager || fail "no X session"
 cd "$work"
-
-main_title='^Tarkanis Save State Editor$'
-main_window=
-main_window_ready() {
-    main_window=$(x_window_named "$main_title")
-    x_window_focused "$main_window"
-}
-menu_open() {
-    [ -n "$(x_popups_of_class tarkanis-editor)" ]
-}
-dialog_focused() {
-    x_window_focused "$(x_window_named '^Open a Tarkanis \.zs\* file$')"
-}
-loaded() {
-    x_window_gone '^Open a Tarkanis \.zs\* file$' && x_window_gone '^Tarkanis$' && ! menu_open \
-        && x_window_focused "$main_window"
-}
-about_box() {
-    x_windows_of_type tarkanis-editor UTILITY | head -n 1
-}
-about_box_focused() {
-    x_window_focused "$(about_box)"
-}
 
 # "LEFT TOP WIDTH HEIGHT" of a window with the frame the window manager drew around it.
 framed_rect() {
@@ -101,7 +80,7 @@ wait_for_still_screen() {
 # crop SCREEN_PNG OUT LEFT TOP WIDTH HEIGHT MARGIN
 crop() {
     local margin=$7
-    convert "$1" -crop "$(($5 + 2 * margin))x$(($6 + 2 * margin))+$(($3 - margin))+$(($4 - margin))" +repage "$2"
+    convert "$1" -crop "$(($5 + 2 * margin))x$(($6 + 2 * margin))+$(($3 - margin))+$(($4 - margin))" +repage -strip "$2"
 }
 
 "$editor" >"$work/editor.log" 2>&1 &
@@ -115,14 +94,7 @@ moved_left() {
 }
 wait_until 10 moved_left || fail "the main window could not be moved"
 
-# File > Load, the path typed into the file dialog.
-xdotool key alt+f
-wait_until 10 menu_open || fail "the File menu did not open"
-xdotool key l
-wait_until 10 dialog_focused || fail "the Load dialog did not open"
-xdotool key ctrl+a type --delay 20 "$sample"
-xdotool key Return
-wait_until 10 loaded || fail "the sample did not load"
+load_path "$sample" || fail "the sample did not load"
 xdotool mousemove 700 500
 wait_for_still_screen || fail "the screen did not settle"
 
@@ -131,10 +103,7 @@ read -ra frame <<<"$(framed_rect "$main_window")"
 shot_of_screen "$work/screen-main.png"
 crop "$work/screen-main.png" "$out_dir/main-window.png" "${frame[@]}" 0
 
-# Help > About: Help has no access key, so along the menu bar from File.
-xdotool key alt+f
-wait_until 10 menu_open || fail "the File menu did not open"
-xdotool key Right Return
+help_about || fail "the About command could not be given"
 wait_until 10 about_box_focused || fail "the about box did not appear"
 xdotool mousemove 700 500
 wait_for_still_screen || fail "the screen did not settle"
@@ -146,8 +115,9 @@ bottom=$((frame[1] + frame[3] > about[1] + about[3] ? frame[1] + frame[3] : abou
 shot_of_screen "$work/screen-about.png"
 crop "$work/screen-about.png" "$out_dir/about-box.png" "$left" "$top" $((right - left)) $((bottom - top)) 12
 
-xdotool key Return
-xdotool key alt+f && wait_until 10 menu_open && xdotool key x
+key Return
+wait_until 10 main_window_focused || fail "the about box did not close"
+file_exit || fail "the File menu did not open"
 wait "$editor_pid" || fail "the editor ended with status $?"
 editor_pid=
 echo "Wrote $out_dir/main-window.png and $out_dir/about-box.png"

@@ -20,6 +20,8 @@ artifacts=${E2E_ARTIFACTS:-$PWD}
 source "$here/x_session.sh"
 # shellcheck source=save_state_file.sh
 source "$here/save_state_file.sh"
+# shellcheck source=editor_driver.sh
+source "$here/editor_driver.sh"
 
 for tool in Xvfb openbox xdotool xprop xwininfo cmp; do
     if ! command -v "$tool" >/dev/null; then
@@ -28,16 +30,9 @@ for tool in Xvfb openbox xdotool xprop xwininfo cmp; do
     fi
 done
 
-main_title='^Tarkanis Save State Editor$'
-dialog_title='^Open a Tarkanis \.zs\* file$'
-message_title='^Tarkanis$'
-class=tarkanis-editor
-timeout=15
-
 passed=0
 failed=0
 editor_pid=
-main_window=
 
 # expect DESCRIPTION COMMAND...: one check, one line.
 expect() {
@@ -53,7 +48,7 @@ expect() {
     fi
 }
 
-# --- Save-state files -------------------------------------------------------------------------------
+# --- Checks ---------------------------------------------------------------------------------------
 
 same_bytes() {
     if cmp -s "$1" "$2"; then
@@ -64,20 +59,7 @@ same_bytes() {
     return 1
 }
 
-mtime() {
-    stat -c %.9Y "$1"
-}
-
 # --- The editor -----------------------------------------------------------------------------------
-
-main_window_ready() {
-    main_window=$(x_window_named "$main_title")
-    x_window_focused "$main_window"
-}
-
-main_window_focused() {
-    x_window_focused "$main_window"
-}
 
 editor_exited() {
     ! kill -0 "$editor_pid" 2>/dev/null || [ "$(awk '{ print $3 }' "/proc/$editor_pid/stat" 2>/dev/null)" = Z ]
@@ -111,127 +93,6 @@ abandon_editor() {
     editor_pid=
 }
 
-key() {
-    xdotool key --delay 40 "$@"
-}
-
-# From standard input, so that a text starting with "-" is not taken for an option.
-type_text() {
-    printf '%s' "$1" | xdotool type --delay 40 --file -
-}
-
-menu_open() {
-    [ -n "$(x_popups_of_class "$class")" ]
-}
-
-menu_closed() {
-    ! menu_open
-}
-
-dialog_focused() {
-    x_window_focused "$(x_window_named "$dialog_title")"
-}
-
-message_focused() {
-    x_window_focused "$(x_window_named "$message_title")"
-}
-
-about_box() {
-    x_windows_of_type "$class" UTILITY | head -n 1
-}
-
-about_box_focused() {
-    x_window_focused "$(about_box)"
-}
-
-about_box_gone() {
-    [ -z "$(about_box)" ]
-}
-
-no_message_box() {
-    x_window_gone "$message_title"
-}
-
-back_in_main_window() {
-    x_window_gone "$dialog_title" && no_message_box && menu_closed && main_window_focused
-}
-
-# File > Load by its access keys, up to the dialog having the focus.
-open_load_dialog() {
-    key alt+f && wait_until "$timeout" menu_open && key l && wait_until "$timeout" dialog_focused
-}
-
-# File > Load with the path typed into the dialog's file-name box, back to the main window.
-load_path() {
-    # The dialog may offer the last file's name; the path replaces it.
-    open_load_dialog && key ctrl+a && type_text "$1" && key Return && wait_until "$timeout" back_in_main_window
-}
-
-# File > Load with the dialog cancelled.
-cancel_load() {
-    open_load_dialog && key Escape
-}
-
-# File > Save by its access keys.
-file_save() {
-    key alt+f && wait_until "$timeout" menu_open && key s
-}
-
-# File > Exit by its access keys.
-file_exit() {
-    key alt+f && wait_until "$timeout" menu_open && key x
-}
-
-# Help has no access key: Alt+F opens the menu bar, Right moves to Help, whose first item is About.
-help_about() {
-    key alt+f && wait_until "$timeout" menu_open && key Right Return
-}
-
-# Positions of the boxes, in twips within their frame, and of the frames within Picture1, which
-# starts below the menu bar. Clicks go to the centre of a control.
-declare -A frame_of=([txtScore]=Frame2 [txtMaxScore]=Frame2 [txtLives]=Frame2 [txtCurrentPPower]=Frame3
-    [txtMaxPPower]=Frame3 [txtCurrentAPower]=Frame3 [txtMaxAPower]=Frame3 [txtBossPower]=Frame3
-    [txtMaxBossPower]=Frame3)
-declare -A rect_of=([Frame2]="120 0 2295 1695" [Frame3]="2520 0 4575 1695"
-    [txtScore]="240 600 1215 285" [txtMaxScore]="240 1200 1215 285" [txtLives]="1560 600 495 285"
-    [txtCurrentPPower]="240 600 1215 285" [txtMaxPPower]="240 1200 1215 285"
-    [txtCurrentAPower]="1680 600 1215 285" [txtMaxAPower]="1680 1200 1215 285"
-    [txtBossPower]="3120 600 1215 285" [txtMaxBossPower]="3120 1200 1215 285")
-
-px() {
-    echo $((($1 + 7) / 15))
-}
-
-# The client area is 1800 twips high; whatever the window has above it is the menu bar.
-menu_bar_height() {
-    local rect
-    read -ra rect <<<"$(x_window_rect "$main_window")"
-    echo $((rect[3] - $(px 1800)))
-}
-
-# The server takes XTEST events in order, so the click lands where the pointer was moved. (No --sync:
-# it waits for the pointer to move, which it never does when it is already there.)
-click_at() {
-    xdotool mousemove --window "$main_window" "$1" "$2" click 1
-}
-
-# Clicks into the box and types TEXT over whatever it holds.
-type_into() {
-    local box=$1 text=$2 frame box_rect frame_rect top
-    frame=${frame_of[$box]}
-    read -ra box_rect <<<"${rect_of[$box]}"
-    read -ra frame_rect <<<"${rect_of[$frame]}"
-    top=$(menu_bar_height)
-    click_at $(($(px "${frame_rect[0]}") + $(px "${box_rect[0]}") + $(px "${box_rect[2]}") / 2)) \
-        $((top + $(px "${frame_rect[1]}") + $(px "${box_rect[1]}") + $(px "${box_rect[3]}") / 2)) \
-        && key ctrl+a && type_text "$text"
-}
-
-# Picture1 shows itself only in the gap between the two frames; a click there gives it the focus.
-click_picture1() {
-    click_at $((($(px 2415) + $(px 2520)) / 2)) $(($(menu_bar_height) + $(px 900)))
-}
-
 exits() {
     file_exit && wait_until "$timeout" editor_exited
 }
@@ -243,10 +104,6 @@ exit_and_expect_status_0() {
     status=$?
     editor_pid=
     expect "the program's exit status is 0 (it was $status)" test "$status" -eq 0
-}
-
-file_changed_since() {
-    [ "$(mtime "$1")" != "$2" ]
 }
 
 # FILE has been written since BEFORE (its modification time) and holds exactly the bytes of EXPECTED.
