@@ -61,6 +61,38 @@ QStringList texts(const MainForm& form)
     return result;
 }
 
+// A window that has loaded loadedFixture() from a file of its own.
+struct LoadedWindow {
+    SaveStateFixture files;
+    ScriptedInteraction interaction;
+    QString game;
+    MainForm form;
+
+    LoadedWindow()
+        : game(files.write("game.zs1", loadedFixture()))
+        , form(interaction)
+    {
+        interaction.fileAnswers << game;
+        form.mnuLoad->trigger();
+    }
+};
+
+// Empty when exactly one message was shown, a warning titled "Tarkanis" whose text holds every part;
+// otherwise what was shown instead.
+QString oneWarningHolding(const ScriptedInteraction& interaction, const QStringList& parts)
+{
+    if (interaction.messages.size() != 1)
+        return QStringLiteral("%1 messages were shown").arg(interaction.messages.size());
+    const ScriptedInteraction::Message& message = interaction.messages[0];
+    bool holds = message.icon == QMessageBox::Warning && message.title == QStringLiteral("Tarkanis");
+    for (const QString& part : parts)
+        holds = holds && message.text.contains(part);
+    return holds ? QString()
+                 : QStringLiteral("icon %1, title \"%2\", text \"%3\"")
+                       .arg(message.icon)
+                       .arg(message.title, message.text);
+}
+
 void retype(TextBox* target, const QString& keys)
 {
     target->selectAll();
@@ -315,11 +347,8 @@ void MainFormTest::typing()
     QFETCH(QString, keys);
     QFETCH(QString, expected);
 
-    SaveStateFixture files;
-    ScriptedInteraction interaction;
-    interaction.fileAnswers << files.write("game.zs1", loadedFixture());
-    MainForm form(interaction);
-    form.mnuLoad->trigger();
+    LoadedWindow loaded;
+    MainForm& form = loaded.form;
 
     retype(box(form, name), keys);
     QCOMPARE(box(form, name)->text(), expected);
@@ -327,11 +356,8 @@ void MainFormTest::typing()
 
 void MainFormTest::typedLimitKeepsALongerLoadedText()
 {
-    SaveStateFixture files;
-    ScriptedInteraction interaction;
-    interaction.fileAnswers << files.write("game.zs1", loadedFixture());
-    MainForm form(interaction);
-    form.mnuLoad->trigger();
+    LoadedWindow loaded;
+    MainForm& form = loaded.form;
     TextBox* score = form.txtMaxScore;
     QCOMPARE(score->text(), QStringLiteral("3276700"));
 
@@ -351,12 +377,10 @@ void MainFormTest::typedLimitKeepsALongerLoadedText()
 
 void MainFormTest::saveWritesExactlyTheFieldBytes()
 {
-    SaveStateFixture files;
-    const QString game = files.write("game.zs1", loadedFixture());
-    ScriptedInteraction interaction;
-    interaction.fileAnswers << game;
-    MainForm form(interaction);
-    form.mnuLoad->trigger();
+    LoadedWindow loaded;
+    MainForm& form = loaded.form;
+    ScriptedInteraction& interaction = loaded.interaction;
+    const QString& game = loaded.game;
 
     const QStringList typed { "00500", "12345", "7", "2.5", "07", "3.5", "abc", "99999", "1e3" };
     for (qsizetype i = 0; i < BoxNames.size(); ++i)
@@ -385,12 +409,9 @@ void MainFormTest::saveWritesExactlyTheFieldBytes()
 
 void MainFormTest::saveWritesZeroForANegativePowerShownAsZero()
 {
-    SaveStateFixture files;
-    const QString game = files.write("game.zs1", loadedFixture());
-    ScriptedInteraction interaction;
-    interaction.fileAnswers << game;
-    MainForm form(interaction);
-    form.mnuLoad->trigger();
+    LoadedWindow loaded;
+    MainForm& form = loaded.form;
+    const QString& game = loaded.game;
     form.mnuSave->trigger();
 
     QByteArray expected = loadedFixture();
@@ -401,12 +422,11 @@ void MainFormTest::saveWritesZeroForANegativePowerShownAsZero()
 
 void MainFormTest::cancelledSecondLoadReloadsTheFile()
 {
-    SaveStateFixture files;
-    const QString game = files.write("game.zs1", loadedFixture());
-    ScriptedInteraction interaction;
-    interaction.fileAnswers << game << QString();
-    MainForm form(interaction);
-    form.mnuLoad->trigger();
+    LoadedWindow loaded;
+    MainForm& form = loaded.form;
+    ScriptedInteraction& interaction = loaded.interaction;
+    const QString& game = loaded.game;
+    interaction.fileAnswers << QString();
     retype(form.txtScore, "999");
     retype(form.txtBossPower, "5");
 
@@ -448,11 +468,8 @@ void MainFormTest::failedFirstLoadChangesNothing()
     MainForm form(interaction);
     form.mnuLoad->trigger();
 
-    QCOMPARE(interaction.messages.size(), 1u);
-    QCOMPARE(interaction.messages[0].icon, QMessageBox::Warning);
-    QCOMPARE(interaction.messages[0].title, QStringLiteral("Tarkanis"));
-    QVERIFY2(interaction.messages[0].text.contains(target), qPrintable(interaction.messages[0].text));
-    QVERIFY2(interaction.messages[0].text.contains(reason), qPrintable(interaction.messages[0].text));
+    const QString problem = oneWarningHolding(interaction, { target, reason });
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(!form.Picture1->isEnabled());
     QVERIFY(!form.mnuSave->isEnabled());
     QCOMPARE(texts(form), QStringList(9, QString()));
@@ -472,8 +489,8 @@ void MainFormTest::failedLoadKeepsSavingIntoTheLoadedFile()
     retype(form.txtLives, "3");
 
     form.mnuLoad->trigger();
-    QCOMPARE(interaction.messages.size(), 1u);
-    QVERIFY(interaction.messages[0].text.contains(other));
+    const QString problem = oneWarningHolding(interaction, { other });
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(form.txtLives->text(), QStringLiteral("3"));
     QVERIFY(form.mnuSave->isEnabled());
 
@@ -507,21 +524,18 @@ void MainFormTest::saveRefusesValuesThatDoNotFit()
     QFETCH(QString, typed);
     QFETCH(QString, message);
 
-    SaveStateFixture files;
-    const QString game = files.write("game.zs1", loadedFixture());
-    ScriptedInteraction interaction;
-    interaction.fileAnswers << game;
-    MainForm form(interaction);
-    form.mnuLoad->trigger();
+    LoadedWindow loaded;
+    MainForm& form = loaded.form;
+    ScriptedInteraction& interaction = loaded.interaction;
+    const QString& game = loaded.game;
     // A value that would fit, before the one that does not, must not be written either.
     retype(form.txtMaxBossPower, "7");
     box(form, name)->setProgramText(typed);
     const QStringList before = texts(form);
 
     form.mnuSave->trigger();
-    QCOMPARE(interaction.messages.size(), 1u);
-    QCOMPARE(interaction.messages[0].icon, QMessageBox::Warning);
-    QCOMPARE(interaction.messages[0].title, QStringLiteral("Tarkanis"));
+    const QString problem = oneWarningHolding(interaction, { message });
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(interaction.messages[0].text, message);
     QCOMPARE(SaveStateFixture::read(game), loadedFixture());
     QCOMPARE(texts(form), before);
@@ -544,12 +558,11 @@ void MainFormTest::failedSaveKeepsTheTexts()
     QFETCH(QString, change);
     QFETCH(QString, reason);
 
-    SaveStateFixture files;
-    const QString game = files.write("game.zs1", loadedFixture());
-    ScriptedInteraction interaction;
-    interaction.fileAnswers << game;
-    MainForm form(interaction);
-    form.mnuLoad->trigger();
+    LoadedWindow loaded;
+    MainForm& form = loaded.form;
+    ScriptedInteraction& interaction = loaded.interaction;
+    const QString& game = loaded.game;
+    SaveStateFixture& files = loaded.files;
     retype(form.txtScore, "00500");
     const QStringList typed = texts(form);
 
@@ -562,10 +575,8 @@ void MainFormTest::failedSaveKeepsTheTexts()
     const bool existedBefore = QFileInfo::exists(game);
 
     form.mnuSave->trigger();
-    QCOMPARE(interaction.messages.size(), 1u);
-    QCOMPARE(interaction.messages[0].icon, QMessageBox::Warning);
-    QVERIFY2(interaction.messages[0].text.contains(game), qPrintable(interaction.messages[0].text));
-    QVERIFY2(interaction.messages[0].text.contains(reason), qPrintable(interaction.messages[0].text));
+    const QString problem = oneWarningHolding(interaction, { game, reason });
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(texts(form), typed);
     // Never created, never extended, never written.
     QCOMPARE(QFileInfo::exists(game), existedBefore);
@@ -577,19 +588,16 @@ void MainFormTest::saveIntoAReadOnlyFileIsRefused()
     if (geteuid() == 0)
         QSKIP("Permissions do not bind the superuser, so a read-only file cannot be made here");
 
-    SaveStateFixture files;
-    const QString game = files.write("game.zs1", loadedFixture());
-    ScriptedInteraction interaction;
-    interaction.fileAnswers << game;
-    MainForm form(interaction);
-    form.mnuLoad->trigger();
+    LoadedWindow loaded;
+    MainForm& form = loaded.form;
+    ScriptedInteraction& interaction = loaded.interaction;
+    const QString& game = loaded.game;
     retype(form.txtScore, "00500");
     QVERIFY(QFile::setPermissions(game, QFileDevice::ReadOwner));
 
     form.mnuSave->trigger();
-    QCOMPARE(interaction.messages.size(), 1u);
-    QVERIFY2(interaction.messages[0].text.contains("cannot be opened for writing"),
-        qPrintable(interaction.messages[0].text));
+    const QString problem = oneWarningHolding(interaction, { game, "cannot be opened for writing" });
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(form.txtScore->text(), QStringLiteral("00500"));
     QCOMPARE(SaveStateFixture::read(game), loadedFixture());
 }
