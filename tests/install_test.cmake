@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Installs the build into a scratch prefix and checks that a desktop finds the program: the executable,
 # its .desktop entry (naming that executable and icon) and the icon, in the standard places.
 # Usage: cmake -DBUILD_DIR=... -DSCRATCH=... -P install_test.cmake
