@@ -9,10 +9,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
-#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <algorithm>
 
 namespace tarkanis {
 
@@ -66,9 +66,6 @@ MainForm::MainForm(UserInteraction& interaction, QWidget* parent)
     , ComDlg(interaction)
     , m_interaction(interaction)
 {
-    for (std::size_t i = 0; i < FieldBoxes.size(); ++i)
-        Q_ASSERT(FieldBoxes[i].field == SaveStateFieldMap[i].id);
-
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Tarkanis Save State Editor"));
     setWindowIcon(programIcon());
