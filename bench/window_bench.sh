@@ -146,11 +146,7 @@ printf '  %-12s %10s\n' editor "$(mib "$em")" bare_window "$(mib "$bm")" ratio "
 
 small="$work/small.zst"
 large="$work/large.zst"
-make_pattern_file "$small" 10240
-for pair in Score=1234 MaxScore=5000 CurrentPPower=12 MaxPPower=20 Lives=3 CurrentAPower=8 MaxAPower=16 \
-    BossPower=150 MaxBossPower=300; do
-    set_field "$small" "${pair%%=*}" "${pair#*=}"
-done
+make_sample_save_state "$small"
 cp "$small" "$large"
 truncate -s 1G "$large"
 

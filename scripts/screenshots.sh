@@ -40,11 +40,7 @@ fail() {
 }
 
 sample="$work/tarkanis-level3.zs1"
-make_pattern_file "$sample" 10240
-for pair in Score=1234 MaxScore=5000 CurrentPPower=12 MaxPPower=20 Lives=3 CurrentAPower=8 MaxAPower=16 \
-    BossPower=150 MaxBossPower=300; do
-    set_field "$sample" "${pair%%=*}" "${pair#*=}"
-done
+make_sample_save_state "$sample"
 
 # Wide enough that the about box, centred on the screen, stands clear of the main window on its left.
 X_SCREEN_SIZE=1400x520 x_session_start --window-manager || fail "no X session"

@@ -41,3 +41,12 @@ expected_file() {
         set_field "$out" "${pair%%=*}" "${pair#*=}"
     done
 }
+
+# make_sample_save_state FILE: a 10 KiB save state with a plausible value in every field.
+make_sample_save_state() {
+    local pattern="$1.pattern"
+    make_pattern_file "$pattern" 10240
+    expected_file "$pattern" "$1" Score=1234 MaxScore=5000 CurrentPPower=12 MaxPPower=20 Lives=3 CurrentAPower=8 \
+        MaxAPower=16 BossPower=150 MaxBossPower=300
+    rm -f "$pattern"
+}
