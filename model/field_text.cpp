@@ -166,6 +166,8 @@ ShownRange shownRange(FieldId field)
         return { std::int64_t { fieldInfo(field).lowest() } * 100,
             std::int64_t { fieldInfo(field).highest() } * 100 };
     case DisplayKind::Power:
+        // What a power box keeps while typing, not all the field could hold: a stored negative power
+        // is never what the user sees.
         return { 0, PowerLimit };
     case DisplayKind::Byte:
         return { fieldInfo(field).lowest(), fieldInfo(field).highest() };

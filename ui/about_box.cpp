@@ -67,6 +67,7 @@ AboutBox::AboutBox(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
+    // A dialog, so that Enter presses the default button (and Escape, as in any dialog, closes the box).
     // A tool window stays out of the taskbar; without a frame it has no title bar and cannot be moved.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     // Qt does not count tool windows when it decides that the last window has closed; this one must

@@ -15,10 +15,8 @@ public:
     explicit OpenFileDialog(UserInteraction& interaction);
 
     void setDialogTitle(const QString& title) { m_dialogTitle = title; }
-    QString dialogTitle() const { return m_dialogTitle; }
     // Filters are written as "Description|pattern|Description|pattern|".
     void setFilter(const QString& filter) { m_filter = filter; }
-    QString filter() const { return m_filter; }
     void setFileName(const QString& fileName) { m_fileName = fileName; }
     QString fileName() const { return m_fileName; }
 

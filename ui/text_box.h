@@ -16,7 +16,6 @@ public:
 
     // 0 means no limit.
     void setTypedMaxLength(int length) { m_typedMaxLength = length; }
-    int typedMaxLength() const { return m_typedMaxLength; }
 
     // Use this, not setText, for texts the program sets: they are never cut.
     void setProgramText(const QString& text);
