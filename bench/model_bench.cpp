@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Per-call cost of the text rules, and of one load and one save on a small and on a huge file: the two
 // file sizes must cost about the same, since only the seventeen field bytes are ever read or written.
 

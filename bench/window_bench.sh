@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures the editor against bench/window/bare_window, a Qt program that shows one empty QMainWindow,
 # side by side in one run, in a private X server:
 #   1. the time from starting each program to the X server mapping its window, and each one's peak

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every target of the project links tarkanis_build_options: warnings are errors, and the
 # sanitizer build instruments the project's own code and its tests alike.
 add_library(tarkanis_build_options INTERFACE)

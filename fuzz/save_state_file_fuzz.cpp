@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writes files of fuzzer-chosen contents and lengths, then reads and writes them through the model:
 // a short file is refused and left alone; a long enough one reads the values its bytes hold, takes
 // new values without a change to any other byte or to its length, and reads them back.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Feeds arbitrary text to the rules between a box's text and a stored value, and checks what every
 // text must give: a finite number, a clamp that lands in range and settles after one replacement, a
 // written number that reads back to itself, rounding halves to even, and stored values that fit their

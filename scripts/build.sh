@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds one build tree. Usage: scripts/build.sh BUILD_DIR [cmake options...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

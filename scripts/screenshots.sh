@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the README's screenshots from the real editor in a private X server (Xvfb with openbox):
 # docs/screenshots/main-window.png, the main window after loading a sample save state, and
 # docs/screenshots/about-box.png, the about box beside the main window.

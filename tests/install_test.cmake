@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
 cmake_minimum_required(VERSION 3.25)
 # Installs the build into a scratch prefix and checks that a desktop finds the program: the executable,
 # its .desktop entry (naming that executable and icon) and the icon, in the standard places.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Drives the real editor binary in a private X session, the way a person would: only real keyboard
 # and mouse events (xdotool), the real Qt file dialog and message boxes, and a window manager that
 # hands the focus around. After every save the whole file is compared byte for byte with the bytes

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Sourced by the end-to-end test and the screenshot script: save-state files made byte by byte.
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Sourced by the end-to-end test, the screenshot script and the window benchmark: a private X server
 # on a display number of its own, an optional window manager, a clean environment for the programs

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Failures that a real file system gives only now and then (an I/O error part-way, a full disk, a failing
 // flush) are made here on purpose: this program is linked with --wrap for the system calls that the
 // model makes, so each call comes to a __wrap_ function below that fails it when a test asks for it.

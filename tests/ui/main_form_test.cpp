@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "main_form.h"
 #include "save_state_fixture.h"
 #include "scripted_interaction.h"
