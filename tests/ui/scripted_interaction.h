@@ -24,11 +24,18 @@ public:
         QString title;
         QString text;
     };
+    struct Question {
+        QString title;
+        QString text;
+    };
 
     // Each Load takes the next answer; an empty one is a cancelled dialog.
     QStringList fileAnswers;
     std::vector<FileRequest> fileRequests;
     std::vector<Message> messages;
+    // Each question takes the next answer, true for Save; an unscripted one is answered Cancel.
+    std::vector<bool> saveAnswers;
+    std::vector<Question> questions;
     int unscriptedRequests = 0;
 
     QString chooseFileToOpen(
@@ -45,6 +52,18 @@ public:
     void showMessage(QWidget*, QMessageBox::Icon icon, const QString& title, const QString& text) override
     {
         messages.push_back({ icon, title, text });
+    }
+
+    bool confirmSave(QWidget*, const QString& title, const QString& text) override
+    {
+        questions.push_back({ title, text });
+        if (saveAnswers.empty()) {
+            ++unscriptedRequests;
+            return false;
+        }
+        const bool answer = saveAnswers.front();
+        saveAnswers.erase(saveAnswers.begin());
+        return answer;
     }
 };
 
