@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <sys/types.h>
 #include <unistd.h>
@@ -393,6 +394,8 @@ struct RepeatingFaultCase {
     std::string reason;
     std::string verdict;
     std::vector<FieldId> fieldsChanged; // the fields the file is left holding new values in
+
+    friend void PrintTo(const RepeatingFaultCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class RepeatingFault : public FileFaults, public ::testing::WithParamInterface<RepeatingFaultCase> { };
@@ -503,6 +506,8 @@ struct EndlessInterruptCase {
     Fault Faults::*call;
     bool write;
     Kind kind;
+
+    friend void PrintTo(const EndlessInterruptCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class EndlessInterrupts : public FileFaults, public ::testing::WithParamInterface<EndlessInterruptCase> { };
@@ -541,6 +546,8 @@ struct ShrinkRaceCase {
     off_t cutTo; // 0: the file grows by 100 bytes instead
     std::size_t fieldsWritten; // how many fields, in field order, the file is left holding
     std::size_t sizeAfter;
+
+    friend void PrintTo(const ShrinkRaceCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ShrinkRace : public FileFaults, public ::testing::WithParamInterface<ShrinkRaceCase> { };
