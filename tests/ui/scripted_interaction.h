@@ -6,6 +6,7 @@
 #include "user_interaction.h"
 
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace tarkanis::test {
@@ -36,6 +37,8 @@ public:
     // Each question takes the next answer, true for Save; an unscripted one is answered Cancel.
     std::vector<bool> saveAnswers;
     std::vector<Question> questions;
+    // Run while a question is open, before it is answered: a test can play another program meanwhile.
+    std::function<void()> whileAsked;
     int unscriptedRequests = 0;
 
     QString chooseFileToOpen(
@@ -57,6 +60,8 @@ public:
     bool confirmSave(QWidget*, const QString& title, const QString& text) override
     {
         questions.push_back({ title, text });
+        if (whileAsked)
+            whileAsked();
         if (saveAnswers.empty()) {
             ++unscriptedRequests;
             return false;
