@@ -39,8 +39,7 @@ public:
 
     // Each returns 0 on success, or the system's error number (or EndOfFile).
     int tryReadAt(std::uint64_t offset, std::span<std::byte> bytes) const;
-    // `written` counts the bytes that reached the file, also when the call fails part-way.
-    int tryWriteAt(std::uint64_t offset, std::span<const std::byte> bytes, std::size_t& written);
+    int tryWriteAt(std::uint64_t offset, std::span<const std::byte> bytes);
     int trySync();
     int tryStamp(FileStamp& stamp) const;
     int tryTruncate(std::uint64_t size);

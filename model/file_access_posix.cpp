@@ -167,20 +167,20 @@ int SaveStateFile::tryReadAt(std::uint64_t offset, std::span<std::byte> bytes) c
     return 0;
 }
 
-int SaveStateFile::tryWriteAt(std::uint64_t offset, std::span<const std::byte> bytes, std::size_t& written)
+int SaveStateFile::tryWriteAt(std::uint64_t offset, std::span<const std::byte> bytes)
 {
-    written = 0;
+    std::size_t done = 0;
     int interruptions = 0;
-    while (written < bytes.size()) {
-        const ssize_t put = ::pwrite(
-            m_fd, bytes.data() + written, bytes.size() - written, static_cast<off_t>(offset + written));
+    while (done < bytes.size()) {
+        const ssize_t put
+            = ::pwrite(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
         if (put < 0 && errno == EINTR && ++interruptions <= InterruptRetries)
             continue;
         if (put < 0)
             return errno;
         if (put == 0)
             return EIO;
-        written += static_cast<std::size_t>(put);
+        done += static_cast<std::size_t>(put);
         interruptions = 0;
     }
     return 0;

@@ -90,8 +90,7 @@ std::string recover(SaveStateFile& file, const AllFieldBytes& before)
         const SaveStateField& field = SaveStateFieldMap[i];
         if (!sameField(field, now[i], before[i])) {
             FieldBytes earlier = before[i];
-            std::size_t written = 0;
-            file.tryWriteAt(field.offset(), fieldSpan(field, earlier), written);
+            file.tryWriteAt(field.offset(), fieldSpan(field, earlier));
             putBack = true;
         }
     }
@@ -133,9 +132,10 @@ std::string recover(SaveStateFile& file, const AllFieldBytes& before)
     std::uintmax_t sizeNow, const SaveStateField* lastWritten)
 {
     std::string cutBack;
-    // The file was cut short just before that field went in, and writing it extended the file again
-    // (with zeros up to the field). Everything from the field's offset on is this save's own, so that
-    // much is taken away again; the file is never left longer than the other program made it.
+    // The file was cut short in the instant between the length check and that field's write, so the
+    // write extended it again. Everything from the field's offset on is this save's own and is taken
+    // away again. Where the cut lay before the field, the zeros the system filled in up to it stay: the
+    // other program's new end is not known. The length check before each field keeps this to one field.
     if (lastWritten && sizeNow < file.opened().size && sizeNow == fieldEnd(*lastWritten)) {
         if (file.tryTruncate(lastWritten->offset()) == 0) {
             sizeNow = lastWritten->offset();
@@ -175,8 +175,7 @@ FileStamp writeFields(
             failChangedWhileWriting(file, path, now.size, lastWritten);
 
         FieldBytes bytes = encode(fieldValue(values, field.id));
-        std::size_t written = 0;
-        if (const int error = file.tryWriteAt(field.offset(), fieldSpan(field, bytes), written))
+        if (const int error = file.tryWriteAt(field.offset(), fieldSpan(field, bytes)))
             failWrite(file, path, before, reason(error));
         lastWritten = &field;
     }
