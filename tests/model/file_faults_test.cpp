@@ -418,6 +418,10 @@ TEST_P(RepeatingFault, IsReportedAsTheFileShowsIt)
         const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
         EXPECT_EQ(error.kind(), Kind::WriteFailed);
         expectMentions(error, { test::quoted(path), c.reason, c.verdict });
+        // The failed write's own bytes moved the time of the last change; the error gives the stamp
+        // as the write left the file, so that the next save does not take it for another program's.
+        ASSERT_TRUE(error.stamp());
+        EXPECT_EQ(*error.stamp(), test::statStamp(path));
     }
 
     Bytes expected = original;

@@ -592,32 +592,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Permissions,
 
 // ---- Changes on disk between a read and a write ----
 
-FileStamp statStamp(const fs::path& path)
-{
-    struct stat info { };
-    if (::stat(path.c_str(), &info) != 0)
-        throw std::system_error(errno, std::generic_category(), "stat");
-    return { static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-        static_cast<std::uintmax_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
-        static_cast<std::int64_t>(info.st_mtim.tv_nsec) };
-}
-
-// Sets the time of the last change exactly, so that no test depends on how fine the clock is.
-void setModified(const fs::path& path, std::int64_t seconds, std::int64_t nanoseconds)
-{
-    const timespec times[2]
-        = { { 0, UTIME_OMIT }, { static_cast<time_t>(seconds), static_cast<long>(nanoseconds) } };
-    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
-        throw std::system_error(errno, std::generic_category(), "utimensat");
-}
-
 class ChangeOnDisk : public ::testing::Test {
 protected:
     void SetUp() override
     {
         original = test::makeFile(path, TypicalSize);
         // Long ago, so that a write of the test's own moves the time on, however coarse the clock.
-        setModified(path, 1'000'000'000, 500);
+        test::setModified(path, 1'000'000'000, 500);
         values = readSaveState(path, loaded);
     }
 
@@ -630,7 +611,7 @@ protected:
 
 TEST_F(ChangeOnDisk, ReadGivesTheStampOfTheFileItRead)
 {
-    EXPECT_EQ(loaded, statStamp(path));
+    EXPECT_EQ(loaded, test::statStamp(path));
     EXPECT_EQ(loaded.size, TypicalSize);
     EXPECT_EQ(loaded.modifiedSeconds, 1'000'000'000);
     EXPECT_EQ(loaded.modifiedNanoseconds, 500);
@@ -645,7 +626,7 @@ TEST_F(ChangeOnDisk, AnUnchangedFileIsWrittenAndEachWriteGivesTheStampForTheNext
         SCOPED_TRACE(score);
         values.Score = score;
         stamp = writeSaveState(path, values, stamp);
-        EXPECT_EQ(stamp, statStamp(path));
+        EXPECT_EQ(stamp, test::statStamp(path));
         EXPECT_EQ(readSaveState(path), values);
     }
     EXPECT_NE(stamp.modifiedSeconds, loaded.modifiedSeconds);
@@ -665,7 +646,7 @@ std::vector<ChangeCase> changeCases()
     const auto twin = [](const TempDir& d, const fs::path& path, const FileStamp& loaded) {
         const fs::path other = d / "other.zst";
         fs::copy_file(path, other);
-        setModified(other, loaded.modifiedSeconds, loaded.modifiedNanoseconds);
+        test::setModified(other, loaded.modifiedSeconds, loaded.modifiedNanoseconds);
         return other;
     };
     return {
@@ -674,7 +655,7 @@ std::vector<ChangeCase> changeCases()
                 Bytes bytes = test::readFile(path);
                 bytes[7279] = 99; // the other program's Lives
                 test::writeFile(path, bytes);
-                setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds + 1);
+                test::setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds + 1);
                 return bytes;
             } },
         { "GrownWithTheSameTime",
@@ -682,7 +663,7 @@ std::vector<ChangeCase> changeCases()
                 Bytes bytes = test::readFile(path);
                 bytes.push_back(0x42);
                 test::writeFile(path, bytes);
-                setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds);
+                test::setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds);
                 return bytes;
             } },
         { "RenamedOver",
@@ -722,7 +703,7 @@ TEST_P(ChangedOnDisk, IsRefusedWithoutWritingAndCanThenBeWrittenOverOnPurpose)
         EXPECT_TRUE(sameBytes(original, moved));
     }
     ASSERT_TRUE(found);
-    EXPECT_EQ(*found, statStamp(path));
+    EXPECT_EQ(*found, test::statStamp(path));
 
     // Expecting what was found, the write goes into the file the path names now, over the change.
     writeSaveState(path, distinctValues(), *found);
