@@ -162,7 +162,7 @@ private:
     std::optional<FileStamp> m_stamp;
 };
 
-// Both open the file for the length of the call only, and throw SaveStateError on any failure.
+// Each of these opens the file for the length of the call only, and throws SaveStateError on any failure.
 SaveStateValues readSaveState(const std::filesystem::path& path);
 // Also gives the stamp of the file that the values came from.
 SaveStateValues readSaveState(const std::filesystem::path& path, FileStamp& stamp);
@@ -170,8 +170,9 @@ SaveStateValues readSaveState(const std::filesystem::path& path, FileStamp& stam
 // Writes exactly the bytes of the nine fields in place and returns the file's stamp once they are on the
 // disk. When a write fails, the fields are read back: those that differ from what they held before are
 // put back, and the error says whether the file was left as it was or which values could not be put
-// back. A crash or a power loss part-way can still leave some fields new and some old, as any in-place
-// write can.
+// back. A file whose length another program changes meanwhile is reported (ChangedWhileWriting), and
+// no field is written past the end found just before it. A crash or a power loss part-way can still
+// leave some fields new and some old, as any in-place write can.
 FileStamp writeSaveState(const std::filesystem::path& path, const SaveStateValues& values);
 // The same, but refuses with Kind::ChangedOnDisk, before writing anything, when the opened file's stamp is
 // not `expected`. The comparison is made on the descriptor that then writes.
