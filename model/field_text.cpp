@@ -220,8 +220,8 @@ namespace {
 std::string rangeMessage(FieldId field)
 {
     const ShownRange range = shownRange(field);
-    return std::string(fieldInfo(field).name) + " must lie between " + std::to_string(range.lowest) + " and "
-        + std::to_string(range.highest) + ".";
+    return std::string(fieldInfo(field).caption) + " must be a number from " + std::to_string(range.lowest)
+        + " to " + std::to_string(range.highest) + ".";
 }
 } // namespace
 

@@ -14,21 +14,6 @@
 
 namespace tarkanis {
 
-enum class DisplayKind { ScaledScore, Power, Byte };
-
-constexpr DisplayKind displayKind(FieldId id)
-{
-    switch (id) {
-    case FieldId::Score:
-    case FieldId::MaxScore:
-        return DisplayKind::ScaledScore;
-    case FieldId::Lives:
-        return DisplayKind::Byte;
-    default:
-        return DisplayKind::Power;
-    }
-}
-
 // The largest value a power box keeps: the largest signed 16-bit value.
 inline constexpr int PowerLimit = 32767;
 
@@ -59,7 +44,8 @@ std::string reformattedScoreText(std::string_view text);
 
 std::string clampPowerText(std::string_view text, int max);
 
-// Thrown by storedValues for the first text, in field order, whose value does not fit its field.
+// Thrown by storedValues for the first text, in field order, whose value does not fit its field. Its
+// message names the field as the user knows it and gives the range as a box shows it.
 class FieldRangeError : public std::runtime_error {
 public:
     explicit FieldRangeError(FieldId field);

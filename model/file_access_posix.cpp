@@ -13,9 +13,20 @@
 namespace tarkanis {
 namespace {
 
+// Enough for any burst of signals a program meets in practice; a signal that arrives without end (a
+// misbehaving timer) must still let the call fail rather than spin.
+constexpr int InterruptRetries = 100;
+
 std::string reason(int error)
 {
     return std::generic_category().message(error);
+}
+
+FileStamp stampOf(const struct stat& info)
+{
+    return { static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+        static_cast<std::uintmax_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+        static_cast<std::int64_t>(info.st_mtim.tv_nsec) };
 }
 
 const char* kindOfFile(mode_t mode)
@@ -55,6 +66,15 @@ const char* kindOfFile(mode_t mode)
 
 } // namespace
 
+std::string quotedPath(const std::filesystem::path& path)
+{
+    // Appended piece by piece: g++ 12 at -O3 gives a false -Wrestrict warning for "\"" + std::string.
+    std::string text = "\"";
+    text += path.string();
+    text += '"';
+    return text;
+}
+
 SaveStateFile::SaveStateFile(const std::filesystem::path& path, Mode mode)
     : m_path(path)
     , m_mode(mode)
@@ -93,6 +113,7 @@ SaveStateFile::SaveStateFile(const std::filesystem::path& path, Mode mode)
                 "The file " + quotedPath(path) + " is " + std::to_string(size)
                     + " bytes long, but a Tarkanis save state has at least "
                     + std::to_string(MinimumSaveStateSize) + " bytes.");
+        m_opened = stampOf(info);
     } catch (...) {
         ::close(m_fd);
         throw;
@@ -118,43 +139,75 @@ void SaveStateFile::failSystemCall(SaveStateError::Kind kind, const char* action
 
 void SaveStateFile::readAt(std::uint64_t offset, std::span<std::byte> bytes) const
 {
+    const int error = tryReadAt(offset, bytes);
+    if (error == EndOfFile)
+        fail(SaveStateError::Kind::ReadFailed,
+            "The file " + quotedPath(m_path)
+                + " ended early while it was read; it may have been shortened meanwhile.");
+    if (error != 0)
+        failSystemCall(SaveStateError::Kind::ReadFailed, "Reading", error);
+}
+
+int SaveStateFile::tryReadAt(std::uint64_t offset, std::span<std::byte> bytes) const
+{
     std::size_t done = 0;
+    int interruptions = 0;
     while (done < bytes.size()) {
         const ssize_t got
             = ::pread(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
+        if (got < 0 && errno == EINTR && ++interruptions <= InterruptRetries)
             continue;
         if (got < 0)
-            failSystemCall(SaveStateError::Kind::ReadFailed, "Reading", errno);
+            return errno;
         if (got == 0)
-            fail(SaveStateError::Kind::ReadFailed,
-                "The file " + quotedPath(m_path)
-                    + " ended early while it was read; it may have been shortened meanwhile.");
+            return EndOfFile;
         done += static_cast<std::size_t>(got);
+        interruptions = 0;
     }
+    return 0;
 }
 
 int SaveStateFile::tryWriteAt(std::uint64_t offset, std::span<const std::byte> bytes)
 {
     std::size_t done = 0;
+    int interruptions = 0;
     while (done < bytes.size()) {
         const ssize_t put
             = ::pwrite(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-        if (put < 0 && errno == EINTR)
+        if (put < 0 && errno == EINTR && ++interruptions <= InterruptRetries)
             continue;
         if (put < 0)
             return errno;
         if (put == 0)
             return EIO;
         done += static_cast<std::size_t>(put);
+        interruptions = 0;
     }
     return 0;
 }
 
 int SaveStateFile::trySync()
 {
-    while (::fsync(m_fd) != 0) {
-        if (errno != EINTR)
+    for (int interruptions = 0; ::fsync(m_fd) != 0;) {
+        if (errno != EINTR || ++interruptions > InterruptRetries)
+            return errno;
+    }
+    return 0;
+}
+
+int SaveStateFile::tryStamp(FileStamp& stamp) const
+{
+    struct stat info { };
+    if (::fstat(m_fd, &info) != 0)
+        return errno;
+    stamp = stampOf(info);
+    return 0;
+}
+
+int SaveStateFile::tryTruncate(std::uint64_t size)
+{
+    for (int interruptions = 0; ::ftruncate(m_fd, static_cast<off_t>(size)) != 0;) {
+        if (errno != EINTR || ++interruptions > InterruptRetries)
             return errno;
     }
     return 0;
@@ -169,6 +222,15 @@ void SaveStateFile::close()
         failSystemCall(
             m_mode == Mode::Read ? SaveStateError::Kind::ReadFailed : SaveStateError::Kind::WriteFailed,
             "Closing", errno);
+}
+
+void SaveStateFile::closeAfterSync() noexcept
+{
+    // A close error here (NFS, for one, can report a late write error) says nothing about bytes that
+    // fsync has already confirmed, so the save stands and the error is not shown: the user could do
+    // nothing with it.
+    ::close(m_fd);
+    m_fd = -1;
 }
 
 } // namespace tarkanis

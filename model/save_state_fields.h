@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,12 +42,17 @@ struct SaveStateValues {
     friend bool operator==(const SaveStateValues&, const SaveStateValues&) = default;
 };
 
+// How a box shows the field: a score times 100, a power kept within 0 to 32767, or a plain byte.
+enum class DisplayKind { ScaledScore, Power, Byte };
+
 struct SaveStateField {
     FieldId id;
     std::string_view name;
+    std::string_view caption; // the name the user knows, as the window's label shows it
     std::uint32_t position; // counted from 1, as the game's documentation addresses bytes
     std::uint8_t width; // in bytes: 1 or 2
     bool isSigned;
+    DisplayKind display;
     std::variant<std::int16_t SaveStateValues::*, std::uint8_t SaveStateValues::*> member;
 
     constexpr std::uint32_t offset() const { return position - 1; }
@@ -59,15 +65,22 @@ struct SaveStateField {
 
 // The nine fields in the order in which they are read, written and shown.
 inline constexpr std::array<SaveStateField, 9> SaveStateFieldMap { {
-    { FieldId::Score, "Score", 6434, 2, true, &SaveStateValues::Score },
-    { FieldId::MaxScore, "MaxScore", 6438, 2, true, &SaveStateValues::MaxScore },
-    { FieldId::CurrentPPower, "CurrentPPower", 7224, 2, true, &SaveStateValues::CurrentPPower },
-    { FieldId::MaxPPower, "MaxPPower", 7226, 2, true, &SaveStateValues::MaxPPower },
-    { FieldId::Lives, "Lives", 7280, 1, false, &SaveStateValues::Lives },
-    { FieldId::CurrentAPower, "CurrentAPower", 7352, 2, true, &SaveStateValues::CurrentAPower },
-    { FieldId::MaxAPower, "MaxAPower", 7354, 2, true, &SaveStateValues::MaxAPower },
-    { FieldId::BossPower, "BossPower", 9912, 2, true, &SaveStateValues::BossPower },
-    { FieldId::MaxBossPower, "MaxBossPower", 9914, 2, true, &SaveStateValues::MaxBossPower },
+    { FieldId::Score, "Score", "Score", 6434, 2, true, DisplayKind::ScaledScore, &SaveStateValues::Score },
+    { FieldId::MaxScore, "MaxScore", "Highest Score", 6438, 2, true, DisplayKind::ScaledScore,
+        &SaveStateValues::MaxScore },
+    { FieldId::CurrentPPower, "CurrentPPower", "Current P. Power", 7224, 2, true, DisplayKind::Power,
+        &SaveStateValues::CurrentPPower },
+    { FieldId::MaxPPower, "MaxPPower", "Max P. Power", 7226, 2, true, DisplayKind::Power,
+        &SaveStateValues::MaxPPower },
+    { FieldId::Lives, "Lives", "Lives", 7280, 1, false, DisplayKind::Byte, &SaveStateValues::Lives },
+    { FieldId::CurrentAPower, "CurrentAPower", "Current A. Power", 7352, 2, true, DisplayKind::Power,
+        &SaveStateValues::CurrentAPower },
+    { FieldId::MaxAPower, "MaxAPower", "Max A. Power", 7354, 2, true, DisplayKind::Power,
+        &SaveStateValues::MaxAPower },
+    { FieldId::BossPower, "BossPower", "Boss Power", 9912, 2, true, DisplayKind::Power,
+        &SaveStateValues::BossPower },
+    { FieldId::MaxBossPower, "MaxBossPower", "Max Boss Power", 9914, 2, true, DisplayKind::Power,
+        &SaveStateValues::MaxBossPower },
 } };
 
 static_assert(
@@ -82,6 +95,11 @@ static_assert(
 constexpr const SaveStateField& fieldInfo(FieldId id)
 {
     return SaveStateFieldMap[static_cast<std::size_t>(id)];
+}
+
+constexpr DisplayKind displayKind(FieldId id)
+{
+    return fieldInfo(id).display;
 }
 
 // A file must reach past the last byte of the last field.
@@ -101,6 +119,19 @@ constexpr std::int32_t fieldValue(const SaveStateValues& values, FieldId id)
 // The caller keeps value within [lowest(), highest()] of the field; nothing here wraps a value silently.
 void setFieldValue(SaveStateValues& values, FieldId id, std::int32_t value);
 
+// Which file a path named and which version of its contents it held when it was opened: the identity
+// (device and inode) changes when the path is renamed over or points elsewhere, the size and the time of
+// the last change when another program writes to it in place.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uintmax_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 class SaveStateError : public std::runtime_error {
 public:
     enum class Kind {
@@ -111,22 +142,41 @@ public:
         TooShort,
         ReadFailed,
         WriteFailed,
+        ChangedOnDisk, // not the file, or not the version of it, that the caller expected; nothing written
+        ChangedWhileWriting, // another program changed the file's length while the values were written
     };
 
-    SaveStateError(Kind kind, const std::filesystem::path& path, const std::string& message);
+    SaveStateError(Kind kind, const std::filesystem::path& path, const std::string& message,
+        std::optional<FileStamp> stamp = std::nullopt);
 
     Kind kind() const noexcept { return m_kind; }
     const std::filesystem::path& path() const noexcept { return m_path; }
+    // ChangedOnDisk: the stamp the file has now, so that a caller who chooses to write anyway can expect
+    // exactly that and still notice a further change. WriteFailed: the stamp as the failed write left the
+    // file, when it could be taken, since its own writes changed the time of the last change.
+    const std::optional<FileStamp>& stamp() const noexcept { return m_stamp; }
 
 private:
     Kind m_kind;
     std::filesystem::path m_path;
+    std::optional<FileStamp> m_stamp;
 };
 
-// Both open the file for the length of the call only, and throw SaveStateError on any failure.
+// Each of these opens the file for the length of the call only, and throws SaveStateError on any failure.
 SaveStateValues readSaveState(const std::filesystem::path& path);
+// Also gives the stamp of the file that the values came from.
+SaveStateValues readSaveState(const std::filesystem::path& path, FileStamp& stamp);
 
-// Writes exactly the bytes of the nine fields in place. On failure the file keeps the bytes it had.
-void writeSaveState(const std::filesystem::path& path, const SaveStateValues& values);
+// Writes exactly the bytes of the nine fields in place and returns the file's stamp once they are on the
+// disk. When a write fails, the fields are read back: those that differ from what they held before are
+// put back, and the error says whether the file was left as it was or which values could not be put
+// back. A file whose length another program changes meanwhile is reported (ChangedWhileWriting), and
+// no field is written past the end found just before it. A crash or a power loss part-way can still
+// leave some fields new and some old, as any in-place write can.
+FileStamp writeSaveState(const std::filesystem::path& path, const SaveStateValues& values);
+// The same, but refuses with Kind::ChangedOnDisk, before writing anything, when the opened file's stamp is
+// not `expected`. The comparison is made on the descriptor that then writes.
+FileStamp writeSaveState(
+    const std::filesystem::path& path, const SaveStateValues& values, const FileStamp& expected);
 
 } // namespace tarkanis

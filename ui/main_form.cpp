@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
-#include <algorithm>
 
 namespace tarkanis {
 
@@ -47,21 +46,20 @@ QString fromModel(const std::string& text)
 struct MainForm::FieldBox {
     FieldId field;
     TextBox* MainForm::*box;
-    std::size_t label; // index into Label1 of the label that names the box
     int typedMaxLength; // 0: none
     void (MainForm::*change)(); // null: no check while typing
 };
 
 const std::array<MainForm::FieldBox, SaveStateFieldMap.size()> MainForm::FieldBoxes { {
-    { FieldId::Score, &MainForm::txtScore, 0, 6, nullptr },
-    { FieldId::MaxScore, &MainForm::txtMaxScore, 1, 6, nullptr },
-    { FieldId::CurrentPPower, &MainForm::txtCurrentPPower, 3, 0, &MainForm::txtCurrentPPower_Change },
-    { FieldId::MaxPPower, &MainForm::txtMaxPPower, 2, 0, &MainForm::txtMaxPPower_Change },
-    { FieldId::Lives, &MainForm::txtLives, 6, 2, nullptr },
-    { FieldId::CurrentAPower, &MainForm::txtCurrentAPower, 4, 0, &MainForm::txtCurrentAPower_Change },
-    { FieldId::MaxAPower, &MainForm::txtMaxAPower, 5, 0, &MainForm::txtMaxAPower_Change },
-    { FieldId::BossPower, &MainForm::txtBossPower, 8, 0, &MainForm::txtBossPower_Change },
-    { FieldId::MaxBossPower, &MainForm::txtMaxBossPower, 7, 0, &MainForm::txtMaxBossPower_Change },
+    { FieldId::Score, &MainForm::txtScore, 6, nullptr },
+    { FieldId::MaxScore, &MainForm::txtMaxScore, 6, nullptr },
+    { FieldId::CurrentPPower, &MainForm::txtCurrentPPower, 0, &MainForm::txtCurrentPPower_Change },
+    { FieldId::MaxPPower, &MainForm::txtMaxPPower, 0, &MainForm::txtMaxPPower_Change },
+    { FieldId::Lives, &MainForm::txtLives, 2, nullptr },
+    { FieldId::CurrentAPower, &MainForm::txtCurrentAPower, 0, &MainForm::txtCurrentAPower_Change },
+    { FieldId::MaxAPower, &MainForm::txtMaxAPower, 0, &MainForm::txtMaxAPower_Change },
+    { FieldId::BossPower, &MainForm::txtBossPower, 0, &MainForm::txtBossPower_Change },
+    { FieldId::MaxBossPower, &MainForm::txtMaxBossPower, 0, &MainForm::txtMaxBossPower_Change },
 } };
 
 MainForm::MainForm(UserInteraction& interaction, QWidget* parent)
@@ -187,7 +185,7 @@ void MainForm::mnuLoad_Click()
 
     SaveStateValues values;
     try {
-        values = readSaveState(toPath(ComDlg.fileName()));
+        values = readSaveState(toPath(ComDlg.fileName()), m_fileStamp);
     } catch (const SaveStateError& error) {
         // Keep the name of the file the boxes came from, so that Save can never write them elsewhere.
         ComDlg.setFileName(loadedBefore);
@@ -209,16 +207,31 @@ void MainForm::mnuSave_Click()
 
     try {
         // All nine values are checked before a byte is written, so a bad one cannot leave some written.
-        writeSaveState(toPath(ComDlg.fileName()), storedValues(texts));
+        const SaveStateValues values = storedValues(texts);
+        const std::filesystem::path path = toPath(ComDlg.fileName());
+        FileStamp expected = m_fileStamp;
+        for (;;) {
+            try {
+                m_fileStamp = writeSaveState(path, values, expected);
+                break;
+            } catch (const SaveStateError& error) {
+                if (error.kind() != SaveStateError::Kind::ChangedOnDisk || !error.stamp())
+                    throw;
+                if (!m_interaction.confirmSave(this, QStringLiteral("Tarkanis"),
+                        fromModel(error.what())
+                            + QStringLiteral("\r\nSaving writes the nine values shown over that change.")))
+                    return;
+                // Expect exactly what the question was about, so that a further change asks again.
+                expected = *error.stamp();
+            }
+        }
     } catch (const FieldRangeError& error) {
-        const auto entry = std::find_if(FieldBoxes.begin(), FieldBoxes.end(),
-            [&](const FieldBox& candidate) { return candidate.field == error.field(); });
-        showFailure(QStringLiteral("%1 must be a number from %2 to %3. Nothing was saved.")
-                        .arg(Label1[entry->label]->text())
-                        .arg(error.range().lowest)
-                        .arg(error.range().highest));
+        showFailure(fromModel(error.what()) + QStringLiteral(" Nothing was saved."));
         return;
     } catch (const SaveStateError& error) {
+        // A failed write's own bytes changed the file's time; that is no change of another program's.
+        if (error.kind() == SaveStateError::Kind::WriteFailed && error.stamp())
+            m_fileStamp = *error.stamp();
         // The boxes keep what the user typed, so nothing is lost and Save can be tried again.
         showFailure(fromModel(error.what()));
         return;

@@ -81,6 +81,9 @@ private:
 
     UserInteraction& m_interaction;
     QPointer<AboutBox> m_aboutBox;
+    // The file the boxes came from, as it was when it was loaded or last saved by this window: Save asks
+    // before writing over any change another program made since.
+    FileStamp m_fileStamp;
 };
 
 } // namespace tarkanis

@@ -20,4 +20,13 @@ void QtUserInteraction::showMessage(
     box.exec();
 }
 
+bool QtUserInteraction::confirmSave(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Save | QMessageBox::Cancel, parent);
+    // Writing over another program's change cannot be undone, so a stray Enter or Escape must not do it.
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Save;
+}
+
 } // namespace tarkanis

@@ -23,6 +23,9 @@ public:
     virtual void showMessage(
         QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
         = 0;
+    // A question with the buttons Save and Cancel, Cancel the default and what Escape chooses. Returns
+    // true only when the user chooses Save.
+    virtual bool confirmSave(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
 class QtUserInteraction final : public UserInteraction {
@@ -31,6 +34,7 @@ public:
         QWidget* parent, const QString& title, const QString& filter, const QString& startFile) override;
     void showMessage(
         QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) override;
+    bool confirmSave(QWidget* parent, const QString& title, const QString& text) override;
 };
 
 } // namespace tarkanis

@@ -396,17 +396,17 @@ TEST_P(StoredValuesMisfit, ThrowsForTheFirstTextThatDoesNotFit)
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoredValuesMisfit,
     ::testing::Values(MisfitCase { "ScoreTooLarge", { { FieldId::Score, "3276800" } }, FieldId::Score,
-                          "Score must lie between -3276800 and 3276700." },
+                          "Score must be a number from -3276800 to 3276700." },
         MisfitCase { "MaxScoreTooLow", { { FieldId::MaxScore, "-1e7" } }, FieldId::MaxScore,
-            "MaxScore must lie between -3276800 and 3276700." },
+            "Highest Score must be a number from -3276800 to 3276700." },
         MisfitCase { "LivesTooLarge", { { FieldId::Lives, "256" } }, FieldId::Lives,
-            "Lives must lie between 0 and 255." },
+            "Lives must be a number from 0 to 255." },
         MisfitCase { "LivesNegative", { { FieldId::Lives, "-1" } }, FieldId::Lives,
-            "Lives must lie between 0 and 255." },
+            "Lives must be a number from 0 to 255." },
         MisfitCase { "LastPowerUnclamped", { { FieldId::MaxBossPower, "40000" } }, FieldId::MaxBossPower,
-            "MaxBossPower must lie between 0 and 32767." },
+            "Max Boss Power must be a number from 0 to 32767." },
         MisfitCase { "FirstOfTwoInFieldOrder", { { FieldId::Lives, "999" }, { FieldId::MaxScore, "1e20" } },
-            FieldId::MaxScore, "MaxScore must lie between -3276800 and 3276700." }),
+            FieldId::MaxScore, "Highest Score must be a number from -3276800 to 3276700." }),
     caseName<MisfitCase>);
 
 // ---- reformattedScoreText ----

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <sys/types.h>
 #include <unistd.h>
@@ -51,6 +52,12 @@ struct Fault {
 
 struct Faults {
     Fault pread, pwrite, fsync, close;
+    // Like a full disk whose free blocks end here: a write from this offset on fails with ENOSPC every
+    // time, and one that reaches past it puts only the bytes before it. Negative: no such limit.
+    off_t fullFrom = -1;
+    // Called with the descriptor and the call's number (from 1) after each pread and before each real
+    // pwrite, so that a test can play another program changing the file at that moment.
+    std::function<void(int fd, int call)> afterPread, beforePwrite;
     // Every range that pread and pwrite were asked for, as (offset, length).
     std::vector<std::pair<off_t, std::size_t>> reads, writes;
 };
@@ -80,12 +87,23 @@ ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset)
         errno = fault.error;
         return -1;
     }
-    return __real_pread(fd, buffer, count, offset);
+    const ssize_t got = __real_pread(fd, buffer, count, offset);
+    if (faults.afterPread)
+        faults.afterPread(fd, static_cast<int>(faults.reads.size()));
+    return got;
 }
 
 ssize_t __wrap_pwrite(int fd, const void* buffer, size_t count, off_t offset)
 {
     faults.writes.emplace_back(offset, count);
+    if (faults.beforePwrite)
+        faults.beforePwrite(fd, static_cast<int>(faults.writes.size()));
+    if (faults.fullFrom >= 0 && offset >= faults.fullFrom) {
+        errno = ENOSPC;
+        return -1;
+    }
+    if (faults.fullFrom >= 0 && offset + static_cast<off_t>(count) > faults.fullFrom)
+        count = static_cast<size_t>(faults.fullFrom - offset);
     Fault& fault = faults.pwrite;
     if (fault.strikes()) {
         if (fault.mode == Fault::Mode::Short && count > 1 && fault.calls == fault.firstFailingCall) {
@@ -310,7 +328,10 @@ TEST_F(FileFaults, AWriteThatCannotBeUndoneSaysTheFileMayBeDamaged)
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
-    expectMentions(error, { test::quoted(path), "Input/output error", "may be damaged" });
+    expectMentions(error,
+        { test::quoted(path), "Input/output error",
+            "The earlier values of Score and Highest Score could not be put back, so the file may be "
+            "damaged." });
     EXPECT_EQ(std::string(error.what()).find("left as it was"), std::string::npos) << error.what();
     // The first two fields were written and could not be put back.
     EXPECT_EQ(readSaveState(path).Score, changed(values).Score);
@@ -333,22 +354,23 @@ TEST_F(FileFaults, AFailingUndoOfOneFieldSaysTheFileMayBeDamaged)
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
-    expectMentions(error, { "may be damaged" });
+    expectMentions(
+        error, { "The earlier value of Score could not be put back, so the file may be damaged." });
     const SaveStateValues now = readSaveState(path);
     EXPECT_EQ(now.Score, changed(values).Score);
     EXPECT_EQ(now.MaxScore, values.MaxScore);
     EXPECT_EQ(now.CurrentPPower, values.CurrentPPower);
 }
 
-// A failed close after a good flush can be the first sign of a lost write, so it is not taken as success.
-TEST_F(FileFaults, AFailingCloseAfterAWriteIsReported)
+// Once the flush has confirmed the values they are on the disk, so a close that fails after it loses
+// nothing and the save stands.
+TEST_F(FileFaults, AFailingCloseAfterAGoodFlushCountsAsSaved)
 {
     faults.close = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Error, .error = EIO };
-    const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
-
-    EXPECT_EQ(error.kind(), Kind::WriteFailed);
-    expectMentions(error, { test::quoted(path), "Closing", "Input/output error" });
+    EXPECT_NO_THROW(writeSaveState(path, changed(values)));
     EXPECT_EQ(faults.close.calls, 1) << "the descriptor must be closed once only";
+    EXPECT_EQ(faults.fsync.calls, 1);
+    EXPECT_EQ(readSaveState(path), changed(values));
 }
 
 TEST_F(FileFaults, AFailingCloseAfterAReadIsAReadFailure)
@@ -360,6 +382,229 @@ TEST_F(FileFaults, AFailingCloseAfterAReadIsAReadFailure)
     expectMentions(error, { test::quoted(path), "Closing", "Input/output error" });
     EXPECT_EQ(faults.close.calls, 1) << "the descriptor must be closed once only";
 }
+
+// ---- Faults that come back on every call ----
+
+// The same fault on every call must give the verdict that the file shows: a write that changed nothing
+// is no damage, and a field whose write fails is not written again just to fail again.
+struct RepeatingFaultCase {
+    std::string name;
+    int firstFailingWrite; // 0: none
+    off_t fullFrom; // -1: none
+    std::string reason;
+    std::string verdict;
+    std::vector<FieldId> fieldsChanged; // the fields the file is left holding new values in
+
+    friend void PrintTo(const RepeatingFaultCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class RepeatingFault : public FileFaults, public ::testing::WithParamInterface<RepeatingFaultCase> { };
+
+TEST_P(RepeatingFault, IsReportedAsTheFileShowsIt)
+{
+    const RepeatingFaultCase& c = GetParam();
+    faults.pwrite = { .firstFailingCall = c.firstFailingWrite,
+        .failingCalls = Forever,
+        .mode = Fault::Mode::Error,
+        .error = EIO };
+    faults.fullFrom = c.fullFrom;
+
+    // Where the file is left as it was, twice, as a user tries Save again: the second verdict must be as
+    // true as the first.
+    const int attempts = c.fieldsChanged.empty() ? 2 : 1;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        SCOPED_TRACE(attempt);
+        faults.writes.clear();
+        const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
+        EXPECT_EQ(error.kind(), Kind::WriteFailed);
+        expectMentions(error, { test::quoted(path), c.reason, c.verdict });
+        // The failed write's own bytes moved the time of the last change; the error gives the stamp
+        // as the write left the file, so that the next save does not take it for another program's.
+        ASSERT_TRUE(error.stamp());
+        EXPECT_EQ(*error.stamp(), test::statStamp(path));
+    }
+
+    Bytes expected = original;
+    for (const FieldId field : c.fieldsChanged) {
+        const test::FieldPlace& place = test::ExpectedFieldPlaces[static_cast<std::size_t>(field)];
+        const auto bits = static_cast<std::uint32_t>(fieldValue(changed(values), field));
+        expected[place.offset] = static_cast<std::uint8_t>(bits & 0xFF);
+        if (place.width == 2)
+            expected[place.offset + 1] = static_cast<std::uint8_t>(bits >> 8);
+    }
+    EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RepeatingFault,
+    ::testing::Values(RepeatingFaultCase { "IOErrorFromTheFirstWriteOn", 1, -1, "Input/output error",
+                          "The file was left as it was.", {} },
+        // The boss fields lie in a block that a full disk cannot allocate; the blocks before it exist.
+        RepeatingFaultCase { "FullDiskFromTheBossPower", 0, 9911, "No space left on device",
+            "The file was left as it was.", {} },
+        // A field across the edge: its first byte goes in, its second does not, and the undo of the
+        // first byte succeeds although the undo of the whole field reports the same failure.
+        RepeatingFaultCase { "FullDiskInsideTheBossPower", 0, 9912, "No space left on device",
+            "The file was left as it was.", {} },
+        RepeatingFaultCase { "FullDiskInsideTheLastField", 0, 9914, "No space left on device",
+            "The file was left as it was.", {} },
+        RepeatingFaultCase { "IOErrorFromTheFifthWriteOn", 5, -1, "Input/output error",
+            "The earlier values of Score, Highest Score, Current P. Power and Max P. Power could not be put "
+            "back, so the file may be damaged.",
+            { FieldId::Score, FieldId::MaxScore, FieldId::CurrentPPower, FieldId::MaxPPower } }),
+    [](const auto& param) { return param.param.name; });
+
+TEST_F(FileFaults, ARepeatingFaultIsNotWrittenAgainWhereTheFileShowsNoChange)
+{
+    faults.fullFrom = 9911;
+    errorOf([&] { writeSaveState(path, changed(values)); });
+
+    // Eight fields tried, BossPower refused; then only the seven that went in are put back.
+    std::vector<std::pair<off_t, std::size_t>> expected;
+    for (std::size_t i = 0; i < 8; ++i)
+        expected.emplace_back(
+            static_cast<off_t>(test::ExpectedFieldPlaces[i].offset), test::ExpectedFieldPlaces[i].width);
+    for (std::size_t i = 0; i < 7; ++i)
+        expected.emplace_back(
+            static_cast<off_t>(test::ExpectedFieldPlaces[i].offset), test::ExpectedFieldPlaces[i].width);
+    EXPECT_EQ(faults.writes, expected);
+}
+
+// A short write, and the fault that follows it hits the undo too: the half-written field is named.
+TEST_F(FileFaults, AShortWriteFollowedByARepeatingFaultNamesTheHalfWrittenField)
+{
+    faults.pwrite
+        = { .firstFailingCall = 3, .failingCalls = Forever, .mode = Fault::Mode::Short, .error = EIO };
+    const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
+
+    expectMentions(error,
+        { "Input/output error",
+            "The earlier values of Score, Highest Score and Current P. Power could not be put back" });
+    Bytes expected = original;
+    const SaveStateValues written = changed(values);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const test::FieldPlace& place = test::ExpectedFieldPlaces[i];
+        const auto bits = static_cast<std::uint32_t>(fieldValue(written, place.field));
+        expected[place.offset] = static_cast<std::uint8_t>(bits & 0xFF);
+        if (i < 2)
+            expected[place.offset + 1] = static_cast<std::uint8_t>(bits >> 8);
+    }
+    EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
+}
+
+TEST_F(FileFaults, AReadBackThatFailsSaysTheFileCouldNotBeChecked)
+{
+    faults.pwrite = { .firstFailingCall = 4, .failingCalls = 1, .mode = Fault::Mode::Error, .error = EIO };
+    // The first nine reads keep the earlier values; the read-back after the failure fails.
+    faults.pread
+        = { .firstFailingCall = 10, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = EIO };
+    const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
+
+    EXPECT_EQ(error.kind(), Kind::WriteFailed);
+    expectMentions(error, { "could not be checked, so it may be damaged" });
+    EXPECT_EQ(std::string(error.what()).find("left as it was"), std::string::npos) << error.what();
+}
+
+// A signal that never stops coming must end in a failure, not in an endless loop.
+struct EndlessInterruptCase {
+    std::string name;
+    Fault Faults::*call;
+    bool write;
+    Kind kind;
+
+    friend void PrintTo(const EndlessInterruptCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class EndlessInterrupts : public FileFaults, public ::testing::WithParamInterface<EndlessInterruptCase> { };
+
+TEST_P(EndlessInterrupts, EndInAReportedFailure)
+{
+    const EndlessInterruptCase& c = GetParam();
+    faults.*c.call
+        = { .firstFailingCall = 1, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = EINTR };
+    const SaveStateError error = errorOf([&] {
+        if (c.write)
+            writeSaveState(path, changed(values));
+        else
+            readSaveState(path);
+    });
+
+    EXPECT_EQ(error.kind(), c.kind);
+    expectMentions(error, { test::quoted(path), "Interrupted system call" });
+    EXPECT_GT((faults.*c.call).calls, 1) << "an interrupted call is tried again";
+    expectFileUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndlessInterrupts,
+    ::testing::Values(EndlessInterruptCase { "Read", &Faults::pread, false, Kind::ReadFailed },
+        EndlessInterruptCase { "ReadBeforeAWrite", &Faults::pread, true, Kind::ReadFailed },
+        EndlessInterruptCase { "Write", &Faults::pwrite, true, Kind::WriteFailed },
+        EndlessInterruptCase { "Flush", &Faults::fsync, true, Kind::WriteFailed }),
+    [](const auto& param) { return param.param.name; });
+
+// ---- Another program changes the length during a save ----
+
+struct ShrinkRaceCase {
+    std::string name;
+    bool duringTheWrites; // false: after a read of the earlier values, before any write
+    int call; // the pread after which, or the pwrite before which, the file is changed
+    off_t cutTo; // 0: the file grows by 100 bytes instead
+    std::size_t fieldsWritten; // how many fields, in field order, the file is left holding
+    std::size_t sizeAfter;
+
+    friend void PrintTo(const ShrinkRaceCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ShrinkRace : public FileFaults, public ::testing::WithParamInterface<ShrinkRaceCase> { };
+
+TEST_P(ShrinkRace, IsReportedAndNeverExtendsTheFile)
+{
+    const ShrinkRaceCase& c = GetParam();
+    Bytes otherProgram = original; // what the other program leaves
+    if (c.cutTo > 0)
+        otherProgram.resize(static_cast<std::size_t>(c.cutTo));
+    else
+        otherProgram.resize(original.size() + 100, 0x5A);
+    const auto change = [&](int fd, int call) {
+        if (call != c.call)
+            return;
+        const int done = c.cutTo > 0 ? ::ftruncate(fd, c.cutTo)
+                                     : static_cast<int>(::pwrite(fd, otherProgram.data() + original.size(),
+                                         100, static_cast<off_t>(original.size())));
+        ASSERT_GE(done, 0);
+    };
+    (c.duringTheWrites ? faults.beforePwrite : faults.afterPread) = change;
+
+    const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
+
+    EXPECT_EQ(error.kind(), Kind::ChangedWhileWriting);
+    expectMentions(error,
+        { test::quoted(path), "changed by another program while it was being saved",
+            std::to_string(c.sizeAfter) + " bytes long now, not 10240" });
+    Bytes expected = otherProgram;
+    expected.resize(c.sizeAfter);
+    const SaveStateValues written = changed(values);
+    for (std::size_t i = 0; i < c.fieldsWritten; ++i) {
+        const test::FieldPlace& place = test::ExpectedFieldPlaces[i];
+        const auto bits = static_cast<std::uint32_t>(fieldValue(written, place.field));
+        expected[place.offset] = static_cast<std::uint8_t>(bits & 0xFF);
+        if (place.width == 2)
+            expected[place.offset + 1] = static_cast<std::uint8_t>(bits >> 8);
+    }
+    EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShrinkRace,
+    ::testing::Values(
+        // Cut before any write: nothing past the new end is ever written.
+        ShrinkRaceCase { "CutBelowEveryFieldBeforeTheWrites", false, 9, 100, 0, 100 },
+        ShrinkRaceCase { "CutBeforeTheBossFieldsBeforeTheWrites", false, 9, 9000, 7, 9000 },
+        // Cut in the instant between the length check and a write, which then extends the file: what the
+        // write put past the new end is taken away again.
+        ShrinkRaceCase { "CutAtTheBossPowerJustBeforeItsWrite", true, 8, 9911, 7, 9911 },
+        ShrinkRaceCase { "CutAtTheLastFieldJustBeforeItsWrite", true, 9, 9913, 8, 9913 },
+        // Grown meanwhile: all nine fields went in, but it is not the file that was opened.
+        ShrinkRaceCase { "GrownDuringTheWrites", true, 5, 0, 9, 10340 }),
+    [](const auto& param) { return param.param.name; });
 
 } // namespace
 } // namespace tarkanis

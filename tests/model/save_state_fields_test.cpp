@@ -9,13 +9,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -445,6 +450,17 @@ TEST_P(BadPath, WriteRefusesAndLeavesThePathAlone)
     expectUnchanged(before, path);
 }
 
+// The refusals come before the question whether the file changed: a stamp that no longer matches must
+// not hide why nothing can be written.
+TEST_P(BadPath, WriteExpectingAStampRefusesForTheSameReason)
+{
+    expectFailure(outcomeWithin([&] {
+        writeSaveState(path, distinctValues(), FileStamp { 1, 2, 3, 4, 5 });
+    }),
+        GetParam().kind, path, GetParam().words);
+    expectUnchanged(before, path);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadPath, ::testing::ValuesIn(badPathCases()), [](const auto& param) { return param.param.name; });
 
@@ -573,6 +589,244 @@ INSTANTIATE_TEST_SUITE_P(Cases, Permissions,
             SaveStateError::Kind::CannotOpenForWriting },
         PermissionCase { "WritableFileIsWritten", readWrite, openFolder, true, std::nullopt }),
     [](const auto& param) { return param.param.name; });
+
+// ---- Changes on disk between a read and a write ----
+
+class ChangeOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        original = test::makeFile(path, TypicalSize);
+        // Long ago, so that a write of the test's own moves the time on, however coarse the clock.
+        test::setModified(path, 1'000'000'000, 500);
+        values = readSaveState(path, loaded);
+    }
+
+    TempDir dir;
+    fs::path path = dir / "state.zst";
+    Bytes original;
+    FileStamp loaded;
+    SaveStateValues values;
+};
+
+TEST_F(ChangeOnDisk, ReadGivesTheStampOfTheFileItRead)
+{
+    EXPECT_EQ(loaded, test::statStamp(path));
+    EXPECT_EQ(loaded.size, TypicalSize);
+    EXPECT_EQ(loaded.modifiedSeconds, 1'000'000'000);
+    EXPECT_EQ(loaded.modifiedNanoseconds, 500);
+}
+
+// Each write gives the stamp that the file has after it, so that a program's own saves in a row never
+// look like another program's change.
+TEST_F(ChangeOnDisk, AnUnchangedFileIsWrittenAndEachWriteGivesTheStampForTheNext)
+{
+    FileStamp stamp = loaded;
+    for (std::int16_t score = 1; score <= 3; ++score) {
+        SCOPED_TRACE(score);
+        values.Score = score;
+        stamp = writeSaveState(path, values, stamp);
+        EXPECT_EQ(stamp, test::statStamp(path));
+        EXPECT_EQ(readSaveState(path), values);
+    }
+    EXPECT_NE(stamp.modifiedSeconds, loaded.modifiedSeconds);
+}
+
+struct ChangeCase {
+    std::string name;
+    // Plays the other program; returns the bytes that the path names afterwards.
+    std::function<Bytes(const TempDir&, const fs::path&, const FileStamp&)> change;
+
+    friend void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+std::vector<ChangeCase> changeCases()
+{
+    // Another file with the same bytes and the same time of the last change: only its identity differs.
+    const auto twin = [](const TempDir& d, const fs::path& path, const FileStamp& loaded) {
+        const fs::path other = d / "other.zst";
+        fs::copy_file(path, other);
+        test::setModified(other, loaded.modifiedSeconds, loaded.modifiedNanoseconds);
+        return other;
+    };
+    return {
+        { "ChangedInPlaceWithinTheSameSecond",
+            [](const TempDir&, const fs::path& path, const FileStamp& loaded) {
+                Bytes bytes = test::readFile(path);
+                bytes[7279] = 99; // the other program's Lives
+                test::writeFile(path, bytes);
+                test::setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds + 1);
+                return bytes;
+            } },
+        { "GrownWithTheSameTime",
+            [](const TempDir&, const fs::path& path, const FileStamp& loaded) {
+                Bytes bytes = test::readFile(path);
+                bytes.push_back(0x42);
+                test::writeFile(path, bytes);
+                test::setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds);
+                return bytes;
+            } },
+        { "RenamedOver",
+            [twin](const TempDir& d, const fs::path& path, const FileStamp& loaded) {
+                fs::rename(twin(d, path, loaded), path);
+                return test::readFile(path);
+            } },
+        { "ReplacedByASymlinkToAnotherFile",
+            [twin](const TempDir& d, const fs::path& path, const FileStamp& loaded) {
+                const fs::path other = twin(d, path, loaded);
+                fs::rename(path, d / "moved.zst");
+                fs::create_symlink(other, path);
+                return test::readFile(path);
+            } },
+    };
+}
+
+class ChangedOnDisk : public ChangeOnDisk, public ::testing::WithParamInterface<ChangeCase> { };
+
+TEST_P(ChangedOnDisk, IsRefusedWithoutWritingAndCanThenBeWrittenOverOnPurpose)
+{
+    const Bytes theirs = GetParam().change(dir, path, loaded);
+    const Bytes moved = fs::exists(dir / "moved.zst") ? test::readFile(dir / "moved.zst") : Bytes {};
+
+    std::optional<FileStamp> found;
+    try {
+        writeSaveState(path, distinctValues(), loaded);
+        ADD_FAILURE() << "the change was not noticed";
+    } catch (const SaveStateError& error) {
+        EXPECT_EQ(error.kind(), SaveStateError::Kind::ChangedOnDisk) << error.what();
+        EXPECT_EQ(std::string(error.what()),
+            "The file " + test::quoted(path) + " has changed on disk since it was loaded.");
+        found = error.stamp();
+    }
+    EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));
+    if (!moved.empty()) {
+        EXPECT_TRUE(sameBytes(original, moved));
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, test::statStamp(path));
+
+    // Expecting what was found, the write goes into the file the path names now, over the change.
+    writeSaveState(path, distinctValues(), *found);
+    Bytes expected = theirs;
+    for (const test::FieldPlace& place : test::ExpectedFieldPlaces)
+        put(expected, place.offset, encoded(place, fieldValue(distinctValues(), place.field)));
+    EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangedOnDisk, ::testing::ValuesIn(changeCases()),
+    [](const auto& param) { return param.param.name; });
+
+// ---- A real full file system ----
+
+// Runs `check` in a child process with a mount namespace of its own, where `folder` is a tmpfs of
+// `size` bytes. The child's report comes back as text: empty when every check held, "skip: why" when
+// the system allows no such mount, anything else is what went wrong.
+std::string inPrivateTmpfs(
+    const fs::path& folder, std::size_t size, const std::function<std::string()>& check)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return "skip: no pipe";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "skip: no fork";
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string report;
+        const std::string options = "size=" + std::to_string(size);
+        if (::unshare(CLONE_NEWNS) != 0)
+            report = std::string("skip: cannot have a mount namespace of its own: ") + std::strerror(errno);
+        else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            report = std::string("skip: cannot mount a tmpfs: ") + std::strerror(errno);
+        else {
+            try {
+                report = check();
+            } catch (const std::exception& error) {
+                report = std::string("unexpected exception: ") + error.what();
+            }
+        }
+        const bool sent
+            = ::write(channel[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(got));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child process did not finish cleanly: " + report;
+    return report;
+}
+
+// Fills the file system that holds `folder` to the last byte.
+void fill(const fs::path& folder)
+{
+    const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const Bytes block(4096, 0xEE);
+    for (std::size_t chunk : { std::size_t { 4096 }, std::size_t { 1 } })
+        while (::write(fd, block.data(), chunk) == static_cast<ssize_t>(chunk)) { }
+    ::close(fd);
+}
+
+// On a full disk a write into a block that the file does not have yet fails, every time. The save
+// must put back what went in before it and say, truthfully, that the file was left as it was.
+TEST(FullFileSystem, AFieldInABlockThatCannotBeAllocatedLeavesTheFileAsItWas)
+{
+    TempDir dir;
+    const fs::path folder = dir / "full";
+    fs::create_directory(folder);
+    const std::string report = inPrivateTmpfs(folder, 64 * 1024, [&]() -> std::string {
+        // The fields up to the A. power lie in the first two pages, which exist; the boss fields lie in
+        // the third, which is a hole.
+        const fs::path path = folder / "state.zst";
+        Bytes original = test::patternBytes(8192);
+        test::writeFile(path, original);
+        fs::resize_file(path, TypicalSize);
+        original.resize(TypicalSize, 0);
+        const SaveStateValues values = readSaveState(path);
+        fill(folder);
+
+        // Make sure that this system does refuse to fill a hole now, or the test would prove nothing.
+        const fs::path probe = folder / "probe";
+        test::writeFile(probe, {});
+        fs::resize_file(probe, 3 * 4096);
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CLOEXEC);
+        const std::uint8_t byte = 1;
+        const bool refused = ::pwrite(fd, &byte, 1, 8192) < 0 && errno == ENOSPC;
+        ::close(fd);
+        if (!refused)
+            return "skip: this tmpfs lets a full file system fill a hole";
+
+        std::string problems;
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            try {
+                writeSaveState(path, distinctValues());
+                problems += "attempt " + std::to_string(attempt) + " reported success; ";
+            } catch (const SaveStateError& error) {
+                const std::string what = error.what();
+                if (error.kind() != SaveStateError::Kind::WriteFailed
+                    || what.find("No space left on device") == std::string::npos
+                    || what.find("The file was left as it was.") == std::string::npos)
+                    problems += "attempt " + std::to_string(attempt) + ": " + what + "; ";
+            }
+            const ::testing::AssertionResult same = sameBytes(original, test::readFile(path));
+            if (!same)
+                problems
+                    += "attempt " + std::to_string(attempt) + " changed the file: " + same.message() + "; ";
+        }
+        if (readSaveState(path) != values)
+            problems += "the values read back differ";
+        return problems;
+    });
+    if (report.starts_with("skip: "))
+        GTEST_SKIP() << report.substr(6);
+    EXPECT_EQ(report, "");
+}
 
 } // namespace
 } // namespace tarkanis

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iomanip>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace tarkanis::test {
@@ -105,6 +107,24 @@ Bytes bytesAt(const std::filesystem::path& path, std::uint64_t offset, std::size
             << std::setfill('0') << int { expected[offset] } << ", got 0x" << std::setw(2)
             << int { actual[offset] };
     return ::testing::AssertionFailure() << out.str();
+}
+
+FileStamp statStamp(const std::filesystem::path& path)
+{
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0)
+        throw std::system_error(errno, std::generic_category(), "stat");
+    return { static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+        static_cast<std::uintmax_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+        static_cast<std::int64_t>(info.st_mtim.tv_nsec) };
+}
+
+void setModified(const std::filesystem::path& path, std::int64_t seconds, std::int64_t nanoseconds)
+{
+    const timespec times[2]
+        = { { 0, UTIME_OMIT }, { static_cast<time_t>(seconds), static_cast<long>(nanoseconds) } };
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        throw std::system_error(errno, std::generic_category(), "utimensat");
 }
 
 } // namespace tarkanis::test

@@ -75,4 +75,10 @@ std::string quoted(const std::filesystem::path& path);
 // Bytes that the file holds at offset, read without going through the code under test.
 Bytes bytesAt(const std::filesystem::path& path, std::uint64_t offset, std::size_t count);
 
+// The stamp of what the path names, taken with stat rather than by the code under test.
+FileStamp statStamp(const std::filesystem::path& path);
+
+// Sets the time of the last change exactly, so that no test depends on how fine the clock is.
+void setModified(const std::filesystem::path& path, std::int64_t seconds, std::int64_t nanoseconds);
+
 } // namespace tarkanis::test

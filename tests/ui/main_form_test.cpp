@@ -15,6 +15,9 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tarkanis;
@@ -131,6 +134,13 @@ private slots:
     void failedSaveKeepsTheTexts();
     void saveIntoAReadOnlyFileIsRefused();
     void exitEndsTheProgram();
+    void saveOverAChangeOnDiskAsks_data();
+    void saveOverAChangeOnDiskAsks();
+    void ownLoadsAndSavesAskNothing();
+    void aFurtherChangeWhileAskedAsksAgain();
+    void refusalsComeBeforeTheQuestion_data();
+    void refusalsComeBeforeTheQuestion();
+    void labelsNameTheFieldsAsMessagesDo();
 };
 
 void MainFormTest::startsClosedToInput()
@@ -620,6 +630,215 @@ void MainFormTest::exitEndsTheProgram()
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!form.isVisible());
     QVERIFY(interaction.messages.empty());
+}
+
+namespace {
+
+// What another program leaves in the file: its own Lives and Boss Power.
+QByteArray theirBytes()
+{
+    QByteArray bytes = loadedFixture();
+    bytes[LivesAt] = 9;
+    SaveStateFixture::putWord(bytes, BossPowerAt, 77);
+    return bytes;
+}
+
+// Sets the time of the last change far from now, so that a change never hides behind a coarse clock.
+void setLongAgo(const QString& path)
+{
+    const timespec times[2] = { { 0, UTIME_OMIT }, { 1'000'000'000, 0 } };
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) != 0)
+        qFatal("Cannot set the time of %s", qPrintable(path));
+}
+
+// Plays another program changing the loaded file in one of three ways; the file's path then holds
+// theirBytes().
+void changeOnDisk(SaveStateFixture& files, const QString& game, const QString& how)
+{
+    const QByteArray path = QFile::encodeName(game);
+    if (how == "in place") {
+        QFile file(game);
+        if (!file.open(QIODevice::ReadWrite) || file.write(theirBytes()) != theirBytes().size())
+            qFatal("Cannot change %s", qPrintable(game));
+        file.close();
+        setLongAgo(game);
+    } else if (how == "renamed over") {
+        const QString other = files.write("other.zs1", theirBytes());
+        if (::rename(QFile::encodeName(other).constData(), path.constData()) != 0)
+            qFatal("Cannot rename over %s", qPrintable(game));
+    } else if (how == "symlink") {
+        const QString other = files.write("other.zs1", theirBytes());
+        if (!QFile::remove(game) || !QFile::link(other, game))
+            qFatal("Cannot put a symlink at %s", qPrintable(game));
+    }
+}
+
+QString changedQuestion(const QString& game)
+{
+    return QStringLiteral(
+        "The file \"%1\" has changed on disk since it was loaded.\r\nSaving writes the nine "
+        "values shown over that change.")
+        .arg(game);
+}
+
+// theirBytes() with the nine values of LoadedWindow after txtScore was retyped to 00500.
+QByteArray theirBytesSavedOver()
+{
+    QByteArray bytes = theirBytes();
+    SaveStateFixture::putWord(bytes, ScoreAt, 5);
+    bytes[LivesAt] = static_cast<char>(0xFF);
+    SaveStateFixture::putWord(bytes, CurrentPPowerAt, 0);
+    SaveStateFixture::putWord(bytes, BossPowerAt, 0);
+    return bytes;
+}
+
+} // namespace
+
+void MainFormTest::saveOverAChangeOnDiskAsks_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("save");
+
+    for (const char* how : { "in place", "renamed over", "symlink" }) {
+        QTest::addRow("%s, Cancel", how) << QString::fromLatin1(how) << false;
+        QTest::addRow("%s, Save", how) << QString::fromLatin1(how) << true;
+    }
+}
+
+void MainFormTest::saveOverAChangeOnDiskAsks()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, save);
+
+    LoadedWindow loaded;
+    MainForm& form = loaded.form;
+    ScriptedInteraction& interaction = loaded.interaction;
+    retype(form.txtScore, "00500");
+    changeOnDisk(loaded.files, loaded.game, how);
+    interaction.saveAnswers = { save };
+
+    form.mnuSave->trigger();
+    QCOMPARE(interaction.questions.size(), 1u);
+    QCOMPARE(interaction.questions[0].title, QStringLiteral("Tarkanis"));
+    QCOMPARE(interaction.questions[0].text, changedQuestion(loaded.game));
+    QVERIFY(interaction.messages.empty());
+    QCOMPARE(SaveStateFixture::read(loaded.game), save ? theirBytesSavedOver() : theirBytes());
+    // Only a save that happened shows the score written anew.
+    QCOMPARE(form.txtScore->text(), save ? QStringLiteral("500") : QStringLiteral("00500"));
+
+    // Once written over, the file is this window's own again; a cancelled change still stands.
+    form.mnuSave->trigger();
+    QCOMPARE(interaction.questions.size(), save ? 1u : 2u);
+    QCOMPARE(SaveStateFixture::read(loaded.game), save ? theirBytesSavedOver() : theirBytes());
+    QVERIFY(interaction.messages.empty());
+}
+
+void MainFormTest::ownLoadsAndSavesAskNothing()
+{
+    // Loaded with a time of the last change long ago, so that the first save surely moves it on.
+    SaveStateFixture files;
+    const QString game = files.write("game.zs1", loadedFixture());
+    setLongAgo(game);
+    ScriptedInteraction interaction;
+    interaction.fileAnswers << game;
+    MainForm form(interaction);
+    form.mnuLoad->trigger();
+
+    retype(form.txtScore, "00500");
+    form.mnuSave->trigger();
+    retype(form.txtLives, "3");
+    form.mnuSave->trigger();
+    form.mnuSave->trigger();
+    QByteArray expected = loadedFixture();
+    SaveStateFixture::putWord(expected, ScoreAt, 5);
+    expected[LivesAt] = 3;
+    SaveStateFixture::putWord(expected, CurrentPPowerAt, 0);
+    SaveStateFixture::putWord(expected, BossPowerAt, 0);
+    QCOMPARE(SaveStateFixture::read(game), expected);
+
+    // A Load takes the file as it is now, another program's change included, so saving then asks nothing.
+    changeOnDisk(files, game, "renamed over");
+    interaction.fileAnswers << QString(); // a cancelled dialog loads the same file again
+    form.mnuLoad->trigger();
+    QCOMPARE(form.txtLives->text(), QStringLiteral("9"));
+    retype(form.txtScore, "00500");
+    form.mnuSave->trigger();
+    QByteArray theirsSaved = theirBytes();
+    SaveStateFixture::putWord(theirsSaved, ScoreAt, 5);
+    SaveStateFixture::putWord(theirsSaved, CurrentPPowerAt, 0);
+    QCOMPARE(SaveStateFixture::read(game), theirsSaved);
+
+    QVERIFY(interaction.questions.empty());
+    QVERIFY(interaction.messages.empty());
+}
+
+void MainFormTest::aFurtherChangeWhileAskedAsksAgain()
+{
+    LoadedWindow loaded;
+    MainForm& form = loaded.form;
+    ScriptedInteraction& interaction = loaded.interaction;
+    retype(form.txtScore, "00500");
+    changeOnDisk(loaded.files, loaded.game, "in place");
+    // While the first question is open, the other program swaps the file once more.
+    interaction.whileAsked = [&] {
+        interaction.whileAsked = nullptr;
+        changeOnDisk(loaded.files, loaded.game, "renamed over");
+    };
+    interaction.saveAnswers = { true, true };
+
+    form.mnuSave->trigger();
+    QCOMPARE(interaction.questions.size(), 2u);
+    QCOMPARE(interaction.questions[1].text, changedQuestion(loaded.game));
+    QCOMPARE(SaveStateFixture::read(loaded.game), theirBytesSavedOver());
+    QVERIFY(interaction.messages.empty());
+}
+
+void MainFormTest::refusalsComeBeforeTheQuestion_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("reason");
+
+    // clang-format off
+    QTest::newRow("file deleted") << "delete" << "does not exist";
+    QTest::newRow("file replaced by a short one") << "short" << "100 bytes long";
+    QTest::newRow("value that does not fit") << "range" << "Lives must be a number from 0 to 255. Nothing was saved.";
+    // clang-format on
+}
+
+void MainFormTest::refusalsComeBeforeTheQuestion()
+{
+    QFETCH(QString, refusal);
+    QFETCH(QString, reason);
+
+    LoadedWindow loaded;
+    MainForm& form = loaded.form;
+    ScriptedInteraction& interaction = loaded.interaction;
+    changeOnDisk(loaded.files, loaded.game, "renamed over");
+    if (refusal == "delete")
+        QVERIFY(QFile::remove(loaded.game));
+    else if (refusal == "short")
+        loaded.files.write("game.zs1", SaveStateFixture::patternBytes(100));
+    else
+        form.txtLives->setProgramText(QStringLiteral("256"));
+    const QByteArray before = SaveStateFixture::read(loaded.game);
+    interaction.saveAnswers = { true };
+
+    form.mnuSave->trigger();
+    QVERIFY(interaction.questions.empty());
+    const QString problem = oneWarningHolding(interaction, { reason });
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(SaveStateFixture::read(loaded.game), before);
+}
+
+// Messages name a field as the model's table does; the window's labels must say the same.
+void MainFormTest::labelsNameTheFieldsAsMessagesDo()
+{
+    ScriptedInteraction interaction;
+    MainForm form(interaction);
+    // The label above each box, in field order.
+    const std::array<std::size_t, 9> labels { 0, 1, 3, 2, 6, 4, 5, 8, 7 };
+    for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i)
+        QCOMPARE(form.Label1[labels[i]]->text(), QString::fromUtf8(SaveStateFieldMap[i].caption));
 }
 
 QTEST_MAIN(MainFormTest)

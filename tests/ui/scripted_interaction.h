@@ -6,6 +6,7 @@
 #include "user_interaction.h"
 
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace tarkanis::test {
@@ -24,11 +25,20 @@ public:
         QString title;
         QString text;
     };
+    struct Question {
+        QString title;
+        QString text;
+    };
 
     // Each Load takes the next answer; an empty one is a cancelled dialog.
     QStringList fileAnswers;
     std::vector<FileRequest> fileRequests;
     std::vector<Message> messages;
+    // Each question takes the next answer, true for Save; an unscripted one is answered Cancel.
+    std::vector<bool> saveAnswers;
+    std::vector<Question> questions;
+    // Run while a question is open, before it is answered: a test can play another program meanwhile.
+    std::function<void()> whileAsked;
     int unscriptedRequests = 0;
 
     QString chooseFileToOpen(
@@ -45,6 +55,20 @@ public:
     void showMessage(QWidget*, QMessageBox::Icon icon, const QString& title, const QString& text) override
     {
         messages.push_back({ icon, title, text });
+    }
+
+    bool confirmSave(QWidget*, const QString& title, const QString& text) override
+    {
+        questions.push_back({ title, text });
+        if (whileAsked)
+            whileAsked();
+        if (saveAnswers.empty()) {
+            ++unscriptedRequests;
+            return false;
+        }
+        const bool answer = saveAnswers.front();
+        saveAnswers.erase(saveAnswers.begin());
+        return answer;
     }
 };
 
