@@ -3,6 +3,8 @@
 
 #include "user_interaction.h"
 
+#include "message_text.h"
+
 #include <QFileDialog>
 
 namespace tarkanis {
@@ -16,7 +18,8 @@ QString QtUserInteraction::chooseFileToOpen(
 void QtUserInteraction::showMessage(
     QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
 {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, title, QString(), QMessageBox::Ok, parent);
+    setMessageText(box, text);
     box.exec();
 }
 
