@@ -53,13 +53,16 @@ bool intersects(const TwipsRect& a, const TwipsRect& b)
         && b.top < a.top + a.height;
 }
 
-// A button is drawn over whatever it overlaps, so a label's text has only the part left of it.
-int uncoveredWidth(std::span<const Control> table, const Control& label)
+// A button, and a label with a background of its own, are drawn over what they overlap of the controls
+// built before them, so a label's text has only the part left of them.
+int uncoveredWidth(std::span<const Control> table, std::size_t index)
 {
+    const Control& label = table[index];
     int width = label.rect.width;
-    for (const Control& other : table) {
-        if (other.kind == ControlKind::Button && other.container == label.container
-            && other.rect.left > label.rect.left && intersects(other.rect, label.rect))
+    for (const Control& other : table.subspan(index + 1)) {
+        const bool opaque = other.kind == ControlKind::Button || other.backdrop == Backdrop::Window;
+        if (opaque && other.container == label.container && other.rect.left > label.rect.left
+            && intersects(other.rect, label.rect))
             width = std::min(width, other.rect.left - label.rect.left);
     }
     return width;
@@ -126,10 +129,15 @@ qreal controlsFactor(std::span<const Control> table, std::span<QWidget* const> c
         const QFontMetrics metrics = widget->fontMetrics();
         switch (control.kind) {
         case ControlKind::Label: {
-            const auto* label = static_cast<const QLabel*>(widget);
+            // Every line whole, trailing blanks and the glyphs' overhang included.
+            const QString text = static_cast<const QLabel*>(widget)->text();
+            int widest = 0;
+            for (const QString& line : text.split(QLatin1Char('\n')))
+                widest = std::max(
+                    widest, metrics.horizontalAdvance(line.chopped(line.endsWith(QLatin1Char('\r')))));
             const QRect drawn = metrics.boundingRect(
-                QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::AlignLeft | Qt::AlignTop, label->text());
-            needs.push_back({ drawn.width(), uncoveredWidth(table, control) });
+                QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::AlignLeft | Qt::AlignTop, text);
+            needs.push_back({ std::max(widest, drawn.width()), uncoveredWidth(table, i) });
             needs.push_back({ drawn.height(), control.rect.height });
             break;
         }
