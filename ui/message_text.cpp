@@ -34,8 +34,9 @@ QString shortenLongWords(const QString& text, const QFontMetrics& metrics, int w
 
 void setMessageText(QMessageBox& box, const QString& text)
 {
+    // A third of the screen: the box stays well inside it, and a shortened path keeps to about a line.
     const QScreen* screen = box.screen();
-    const int width = screen ? screen->availableGeometry().width() / 2 : 400;
+    const int width = screen ? screen->availableGeometry().width() / 3 : 400;
     const QString shown = shortenLongWords(text, box.fontMetrics(), width);
     box.setText(shown);
     if (shown != text)
