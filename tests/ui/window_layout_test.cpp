@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -321,6 +322,8 @@ void WindowLayoutTest::designFontAndStyleGiveTheDesignLayout()
 {
     if (QApplication::primaryScreen()->logicalDotsPerInch() != 96 || qApp->devicePixelRatio() != 1.0)
         QSKIP("The layouts' fonts have their design size only at 96 dpi and a scale of 1");
+    QVERIFY2(QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans Condensed")),
+        "DejaVu Sans Condensed is missing: scripts/install-deps.sh installs it");
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     QFont narrow(QStringLiteral("DejaVu Sans Condensed"));
     narrow.setPixelSize(10);
