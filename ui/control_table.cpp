@@ -115,11 +115,11 @@ std::vector<QWidget*> buildControls(std::span<const Control> table, QObject* win
     return controls;
 }
 
-// Dialog units (the font's average letter and line against the design font's) were the other way to
-// get a factor, but they guess: by them DejaVu Sans 9 pt, Linux's usual font, is 1.08 times the
-// design's, while "Current A. Power" needs 1.25 times its label. Measuring the texts themselves gives the
-// least growth at which nothing is cut, and exactly the design where the font is as narrow as the
-// design's.
+// Dialog units (the font's average letter and line height against those of the font the layouts were
+// drawn for) were the other way to get a factor, but they guess: by them DejaVu Sans 9 pt, Linux's
+// usual font, is 1.08 times that font, while "Current A. Power" needs 1.25 times its label. Measuring
+// the texts themselves gives the least growth at which nothing is cut, and the twips layout exactly
+// where the font is as narrow as the one it was drawn for.
 qreal controlsFactor(std::span<const Control> table, std::span<QWidget* const> controls)
 {
     std::vector<LayoutNeed> needs;

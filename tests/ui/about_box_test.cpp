@@ -133,7 +133,8 @@ void AboutBoxTest::designState()
 }
 
 // Where each control sits, at what size, is the window layout test's business; here, that the box holds
-// the controls of its table, each in its container, with its design text and font.
+// the controls of its table, each in its container, with its text before the About command fills it
+// and its font.
 void AboutBoxTest::controlsAreBuiltFromTheTable()
 {
     AboutBox box;

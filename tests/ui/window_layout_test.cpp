@@ -24,12 +24,16 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTest>
-#include <memory>
 
 using namespace tarkanis;
 using namespace tarkanis::test;
 
 namespace {
+
+QString fromTable(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Empty when no sibling stacked above the control paints over `area` of it (in its own coordinates); a
 // label without a background of its own paints only its text.
@@ -71,6 +75,8 @@ QString cutText(const QWidget* control)
         QStyleOptionButton option;
         option.initFrom(button);
         option.features = button->isDefault() ? QStyleOptionButton::DefaultButton : QStyleOptionButton::None;
+        if (button->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
         const QRect contents
             = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
         if (metrics.horizontalAdvance(button->text()) > contents.width()
@@ -116,10 +122,9 @@ template <std::size_t Size>
 QString offTheLayout(const QWidget& window, const std::array<Control, Size>& table, qreal factor)
 {
     for (const Control& control : table) {
-        const auto* widget = window.findChild<QWidget*>(
-            QString::fromUtf8(control.name.data(), static_cast<qsizetype>(control.name.size())));
+        const auto* widget = window.findChild<QWidget*>(fromTable(control.name));
         if (!widget)
-            return QStringLiteral("no %1").arg(control.name.data());
+            return QStringLiteral("no %1").arg(fromTable(control.name));
         const std::array<std::pair<int, int>, 4> sides { { { widget->x(), control.rect.left },
             { widget->y(), control.rect.top }, { widget->width(), control.rect.width },
             { widget->height(), control.rect.height } } };
@@ -205,7 +210,7 @@ private slots:
     void textsAreWholeAndBoxesTallEnough_data();
     void textsAreWholeAndBoxesTallEnough();
     void windowsFollowAFontChange();
-    void designFontAndStyleGiveTheDesignLayout();
+    void narrowFontAndThinFramesGiveTheTwipsLayoutExactly();
     void textBoxesAreNamedByTheirLabels_data();
     void textBoxesAreNamedByTheirLabels();
     void aboutBoxPictureAndButtonAreNamed();
@@ -318,10 +323,10 @@ void WindowLayoutTest::windowsFollowAFontChange()
 
 // A font as narrow as the one the layouts were drawn for, in a style whose frames are as thin as
 // theirs, leaves both windows exactly as drawn: 15 twips to the pixel.
-void WindowLayoutTest::designFontAndStyleGiveTheDesignLayout()
+void WindowLayoutTest::narrowFontAndThinFramesGiveTheTwipsLayoutExactly()
 {
     if (QApplication::primaryScreen()->logicalDotsPerInch() != 96 || qApp->devicePixelRatio() != 1.0)
-        QSKIP("The layouts' fonts have their design size only at 96 dpi and a scale of 1");
+        QSKIP("Fonts have the size the layouts were drawn for only at 96 dpi and a scale of 1");
     QVERIFY2(QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans Condensed")),
         "DejaVu Sans Condensed is missing: scripts/install-deps.sh installs it");
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
@@ -334,20 +339,19 @@ void WindowLayoutTest::designFontAndStyleGiveTheDesignLayout()
     QCOMPARE(windows.box->scaleFactor(), 1.0);
     QCOMPARE(windows.form.centralWidget()->size(), QSize(481, 120));
     QCOMPARE(windows.box->size(), QSize(312, 216));
-    for (const Control& control : MainForm::Controls) {
-        const auto* widget = windows.form.findChild<QWidget*>(
-            QString::fromLatin1(control.name.data(), static_cast<qsizetype>(control.name.size())));
-        QCOMPARE(widget->geometry(),
-            QRect(control.rect.left / 15, control.rect.top / 15, control.rect.width / 15,
-                control.rect.height / 15));
-    }
-    for (const Control& control : AboutBox::Controls) {
-        const auto* widget = windows.box->findChild<QWidget*>(
-            QString::fromLatin1(control.name.data(), static_cast<qsizetype>(control.name.size())));
-        QCOMPARE(widget->geometry(),
-            QRect(control.rect.left / 15, control.rect.top / 15, control.rect.width / 15,
-                control.rect.height / 15));
-    }
+    // Every twips value of the layouts is a whole number of pixels.
+    const auto notAsDrawn = [](const QWidget& window, std::span<const Control> table) {
+        QStringList off;
+        for (const Control& control : table) {
+            const TwipsRect& r = control.rect;
+            const auto* widget = window.findChild<QWidget*>(fromTable(control.name));
+            if (!widget || widget->geometry() != QRect(r.left / 15, r.top / 15, r.width / 15, r.height / 15))
+                off << fromTable(control.name);
+        }
+        return off;
+    };
+    QCOMPARE(notAsDrawn(windows.form, MainForm::Controls), QStringList());
+    QCOMPARE(notAsDrawn(*windows.box, AboutBox::Controls), QStringList());
     CHECK_WHOLE(windows.form);
     CHECK_WHOLE(*windows.box);
     delete windows.box;
