@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // What the user sees of both windows at any font, style, scale and palette: every text whole, every
-// box named, every colour readable. ctest runs it once more at QT_SCALE_FACTOR=2.
+// box named, every colour readable. ctest runs it once more at QT_SCALE_FACTOR=2, and once in an X
+// server with QT_FONT_DPI=144, the desktop's large-text setting, which Qt turns into a pixel ratio of
+// 1.5.
 
 #include "about_box.h"
 #include "colour_contrast.h"
@@ -410,14 +412,20 @@ void WindowLayoutTest::pictureIsDrawnForItsSizeAndPixelRatio()
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
 
-    // ctest runs this once more at QT_SCALE_FACTOR=2, where the picture must have twice the pixels.
+    // ctest runs this once more at QT_SCALE_FACTOR=2 and once at QT_FONT_DPI=144 on X11, where the
+    // picture must have twice and 1.5 times the pixels.
     if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
         QCOMPARE(box.devicePixelRatioF(), qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    if (qEnvironmentVariableIsSet("QT_FONT_DPI") && QGuiApplication::platformName() == QStringLiteral("xcb"))
+        QCOMPARE(box.logicalDpiY() * box.devicePixelRatioF(), qEnvironmentVariable("QT_FONT_DPI").toDouble());
     const QPixmap picture = box.Image1->pixmap();
     QCOMPARE(box.Image1->width(), box.Image1->height());
-    QCOMPARE(picture.deviceIndependentSize(), QSizeF(box.Image1->size()));
+    // As many pixels as the screen shows there, at the screen's own ratio; at a fractional ratio the
+    // last pixel may reach a little past the label or short of it.
     QCOMPARE(picture.devicePixelRatio(), box.devicePixelRatioF());
     QCOMPARE(picture.width(), qRound(box.Image1->width() * box.devicePixelRatioF()));
+    QCOMPARE(picture.height(), picture.width());
+    QVERIFY(std::abs(picture.deviceIndependentSize().width() - box.Image1->width()) < 1.0);
     QVERIFY(!picture.toImage().allGray());
 }
 
