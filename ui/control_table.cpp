@@ -132,9 +132,10 @@ qreal controlsFactor(std::span<const Control> table, std::span<QWidget* const> c
             // Every line whole, trailing blanks and the glyphs' overhang included.
             const QString text = static_cast<const QLabel*>(widget)->text();
             int widest = 0;
-            for (const QString& line : text.split(QLatin1Char('\n')))
-                widest = std::max(
-                    widest, metrics.horizontalAdvance(line.chopped(line.endsWith(QLatin1Char('\r')))));
+            for (const QString& line : text.split(QLatin1Char('\n'))) {
+                const QString shown = line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line;
+                widest = std::max(widest, metrics.horizontalAdvance(shown));
+            }
             const QRect drawn = metrics.boundingRect(
                 QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::AlignLeft | Qt::AlignTop, text);
             needs.push_back({ std::max(widest, drawn.width()), uncoveredWidth(table, i) });

@@ -213,6 +213,8 @@ private slots:
     void textsAreWholeAndBoxesTallEnough();
     void windowsFollowAFontChange();
     void narrowFontAndThinFramesGiveTheTwipsLayoutExactly();
+    void lineBoxHeightIsTheSizeHintWithoutItsFloor_data();
+    void lineBoxHeightIsTheSizeHintWithoutItsFloor();
     void textBoxesAreNamedByTheirLabels_data();
     void textBoxesAreNamedByTheirLabels();
     void aboutBoxPictureAndButtonAreNamed();
@@ -357,6 +359,36 @@ void WindowLayoutTest::narrowFontAndThinFramesGiveTheTwipsLayoutExactly()
     CHECK_WHOLE(windows.form);
     CHECK_WHOLE(*windows.box);
     delete windows.box;
+}
+
+void WindowLayoutTest::lineBoxHeightIsTheSizeHintWithoutItsFloor_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<int>("pixelSize");
+
+    for (const char* style : { "Fusion", "Windows" }) {
+        for (const int pixelSize : { 9, 12, 16, 24 })
+            QTest::addRow("%s, %d-pixel font", style, pixelSize) << QString::fromLatin1(style) << pixelSize;
+    }
+}
+
+// A text box needs the style's frame around one line of its font; QLineEdit's sizeHint asks for that
+// too, but for no less than a 14-pixel line.
+void WindowLayoutTest::lineBoxHeightIsTheSizeHintWithoutItsFloor()
+{
+    QFETCH(QString, style);
+    QFETCH(int, pixelSize);
+
+    QApplication::setStyle(QStyleFactory::create(style));
+    QFont font = m_font;
+    font.setPixelSize(pixelSize);
+    TextBox box;
+    box.setFont(font);
+    const int line = box.fontMetrics().height();
+    if (line >= 14)
+        QCOMPARE(lineBoxHeight(&box), box.sizeHint().height());
+    else
+        QCOMPARE(lineBoxHeight(&box), box.sizeHint().height() - (14 - line));
 }
 
 void WindowLayoutTest::textBoxesAreNamedByTheirLabels_data()
