@@ -4,12 +4,15 @@
 #include "about_box.h"
 
 #include "artwork.h"
+#include "colour_contrast.h"
 #include "twips.h"
 #include "version.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 
@@ -18,53 +21,38 @@ namespace tarkanis {
 namespace {
 
 constexpr TwipsRect ClientArea { 0, 0, 4680, 3240 };
-constexpr int PictureSize = 80;
+constexpr ControlFont BoldName { "MS Sans Serif", 9.75, true };
+constexpr ControlFont BoldSmall { "MS Sans Serif", 8.25, true };
 
-// The box was drawn with system colours that Qt's palette has no role for; each maps to the
-// nearest role here, and nowhere else.
-struct SystemColours {
-    QColor inactiveTitleText; // the box's background: dimmed text, as on an inactive title bar
-    QColor toolTipText;
-    QColor desktop; // the web and e-mail addresses: the palette's colour for links
-    QColor buttonFace;
-    QColor buttonText;
-};
-
-SystemColours systemColours(const QPalette& palette)
+// The box was drawn with system colours that Qt's palette has no role for; each maps to the nearest
+// role, resolved from the palette whenever it is drawn. The box's own background is the colour of
+// dimmed text, as on an inactive title bar.
+QColor boxBackground(const QPalette& palette)
 {
-    return { palette.color(QPalette::Disabled, QPalette::WindowText), palette.color(QPalette::ToolTipText),
-        palette.color(QPalette::Link), palette.color(QPalette::Button), palette.color(QPalette::ButtonText) };
-}
-
-void setColours(QWidget* widget, const QColor& text, const QColor& background = QColor())
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, text);
-    if (background.isValid()) {
-        palette.setColor(QPalette::Window, background);
-        widget->setAutoFillBackground(true);
-    }
-    widget->setPalette(palette);
-}
-
-QFont boldSansSerif(qreal pointSize)
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif); // the platform's own sans-serif where that font is missing
-    font.setPointSizeF(pointSize);
-    font.setBold(true);
-    return font;
-}
-
-QLabel* label(QWidget* container, const QString& name, const QString& text, TwipsRect rect)
-{
-    auto* widget = new QLabel(text, container);
-    widget->setObjectName(name);
-    widget->setGeometry(toPixels(rect));
-    return widget;
+    return palette.color(QPalette::Disabled, QPalette::WindowText);
 }
 
 } // namespace
+
+// clang-format off
+const std::array<Control, 15> AboutBox::Controls { {
+    { "Frame1", ControlKind::Frame, "", "", { 120, 0, 4455, 3135 }, keep<&AboutBox::Frame1> },
+    { "Image1", ControlKind::Picture, "Frame1", "", { 120, 240, 1200, 1200 }, keep<&AboutBox::Image1> },
+    { "lblProgramName", ControlKind::Label, "Frame1", "Template", { 1440, 240, 2895, 255 }, keep<&AboutBox::lblProgramName>, BoldName },
+    { "lblProgramType", ControlKind::Label, "Frame1", "Template", { 1440, 480, 2655, 255 }, keep<&AboutBox::lblProgramType>, BoldSmall },
+    { "lblProgramVersion", ControlKind::Label, "Frame1", "Template", { 1440, 720, 735, 255 }, keep<&AboutBox::lblProgramVersion> },
+    { "Label6[0]", ControlKind::Label, "Frame1", "By Nebula Works", { 1440, 960, 1695, 255 }, keepAt<&AboutBox::Label6, 0>, {}, Ink::Credit },
+    { "Label6[1]", ControlKind::Label, "Frame1", "Map: Hex Crew", { 1440, 1200, 1335, 255 }, keepAt<&AboutBox::Label6, 1>, {}, Ink::Credit, Backdrop::Container, true },
+    { "Label7", ControlKind::Label, "Frame1", "Template", { 120, 1440, 4215, 975 }, keep<&AboutBox::Label7> },
+    { "Label4", ControlKind::Label, "Frame1", "URL:", { 120, 2400, 495, 255 }, keep<&AboutBox::Label4> },
+    { "Label5", ControlKind::Label, "Frame1", "www.example.org/tarkanis", { 600, 2400, 3135, 255 }, keep<&AboutBox::Label5>, BoldSmall, Ink::Desktop },
+    { "lblEmail1[0]", ControlKind::Label, "Frame1", "Email: ", { 120, 2640, 495, 255 }, keepAt<&AboutBox::lblEmail1, 0> },
+    { "lblEmailAdress1[0]", ControlKind::Label, "Frame1", "editor@example.org", { 600, 2640, 1935, 255 }, keepAt<&AboutBox::lblEmailAdress1, 0>, {}, Ink::Desktop, Backdrop::Window },
+    { "lblEmail1[1]", ControlKind::Label, "Frame1", "Email: ", { 120, 2880, 495, 255 }, keepAt<&AboutBox::lblEmail1, 1>, {}, Ink::Ordinary, Backdrop::Container, true },
+    { "lblEmailAdress1[1]", ControlKind::Label, "Frame1", "hex@example.org", { 600, 2880, 1935, 255 }, keepAt<&AboutBox::lblEmailAdress1, 1>, {}, Ink::Desktop, Backdrop::Container, true },
+    { "cmdExit", ControlKind::Button, "Frame1", "Exit", { 3900, 120, 495, 315 }, keep<&AboutBox::cmdExit> },
+} };
+// clang-format on
 
 AboutBox::AboutBox(QWidget* parent)
     : QDialog(parent)
@@ -77,72 +65,26 @@ AboutBox::AboutBox(QWidget* parent)
     // keep the program running after the main window was closed.
     setAttribute(Qt::WA_QuitOnClose, true);
     setAttribute(Qt::WA_DeleteOnClose, true);
-    setFixedSize(toPixels(ClientArea).size());
+    // The box's text colour; none of its controls uses it.
+    setForegroundRole(QPalette::ToolTipText);
 
-    const SystemColours colours = systemColours(palette());
-    setColours(this, colours.toolTipText, colours.inactiveTitleText);
-
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(toPixels({ 120, 0, 4455, 3135 }));
-    setColours(Frame1, colours.buttonText, colours.buttonFace);
-
-    Image1 = label(Frame1, QStringLiteral("Image1"), QString(), { 120, 240, 1200, 1200 });
-    Image1->setPixmap(aboutPicture(PictureSize, devicePixelRatioF()));
-
-    lblProgramName = label(
-        Frame1, QStringLiteral("lblProgramName"), QStringLiteral("Template"), { 1440, 240, 2895, 255 });
-    lblProgramName->setFont(boldSansSerif(9.75));
-    lblProgramType = label(
-        Frame1, QStringLiteral("lblProgramType"), QStringLiteral("Template"), { 1440, 480, 2655, 255 });
-    lblProgramType->setFont(boldSansSerif(8.25));
-    lblProgramVersion = label(
-        Frame1, QStringLiteral("lblProgramVersion"), QStringLiteral("Template"), { 1440, 720, 735, 255 });
-
-    const QColor blue(0, 0, 255);
-    Label6[0] = label(
-        Frame1, QStringLiteral("Label6[0]"), QStringLiteral("By Nebula Works"), { 1440, 960, 1695, 255 });
-    setColours(Label6[0], blue);
-    Label6[1] = label(
-        Frame1, QStringLiteral("Label6[1]"), QStringLiteral("Map: Hex Crew"), { 1440, 1200, 1335, 255 });
-    setColours(Label6[1], blue);
-    Label6[1]->hide();
-
-    Label7 = label(Frame1, QStringLiteral("Label7"), QStringLiteral("Template"), { 120, 1440, 4215, 975 });
+    m_controls = buildControls(Controls, this, this);
+    // Frame1 and the labels in it draw in the button face's colours, not the box's.
+    Frame1->setBackgroundRole(QPalette::Button);
+    Frame1->setForegroundRole(QPalette::ButtonText);
+    Frame1->setAutoFillBackground(true);
+    Image1->setAccessibleName(QStringLiteral("The player's ship climbing past a ringed planet"));
     Label7->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label7->setWordWrap(true);
 
-    Label4 = label(Frame1, QStringLiteral("Label4"), QStringLiteral("URL:"), { 120, 2400, 495, 255 });
-    Label5 = label(Frame1, QStringLiteral("Label5"), QStringLiteral("www.example.org/tarkanis"),
-        { 600, 2400, 3135, 255 });
-    Label5->setFont(boldSansSerif(8.25));
-    setColours(Label5, colours.desktop);
-
-    const std::array<QString, 2> addresses { QStringLiteral("editor@example.org"),
-        QStringLiteral("hex@example.org") };
-    for (std::size_t row = 0; row < 2; ++row) {
-        const int top = 2640 + 240 * static_cast<int>(row);
-        lblEmail1[row] = label(Frame1, QStringLiteral("lblEmail1[%1]").arg(row), QStringLiteral("Email: "),
-            { 120, top, 495, 255 });
-        lblEmailAdress1[row] = label(
-            Frame1, QStringLiteral("lblEmailAdress1[%1]").arg(row), addresses[row], { 600, top, 1935, 255 });
-        // Only the first address sits on the box's own background; the second one is transparent.
-        setColours(lblEmailAdress1[row], colours.desktop, row == 0 ? colours.inactiveTitleText : QColor());
-    }
-    lblEmail1[1]->hide();
-    lblEmailAdress1[1]->hide();
-
-    cmdExit = new QPushButton(QStringLiteral("Exit"), Frame1);
-    cmdExit->setObjectName(QStringLiteral("cmdExit"));
-    cmdExit->setGeometry(toPixels({ 3900, 120, 495, 315 }));
     cmdExit->setDefault(true);
     cmdExit->setCursor(Qt::CrossCursor);
     cmdExit->raise(); // over the right end of lblProgramName
     cmdExit->setFocus();
     connect(cmdExit, &QPushButton::clicked, this, &AboutBox::cmdExit_Click);
 
-    if (const QScreen* shown = screen())
-        move(shown->geometry().center() - rect().center());
+    applyColours();
+    layOutControls();
 }
 
 QString AboutBox::versionText()
@@ -164,6 +106,72 @@ QString AboutBox::secondThanks()
 void AboutBox::cmdExit_Click()
 {
     close();
+}
+
+// The factor comes from the texts the box shows, so it is worked out again when the About command has
+// filled them in and shows the box.
+void AboutBox::layOutControls()
+{
+    m_scaleFactor = controlsFactor(Controls, m_controls);
+    placeControls(Controls, m_controls, m_scaleFactor);
+    setFixedSize(toPixels(ClientArea, m_scaleFactor).size());
+    // Drawn for the size and the device pixel ratio it is shown at, never scaled from a bitmap.
+    Image1->setPixmap(aboutPicture(Image1->width(), devicePixelRatioF()));
+    if (const QScreen* shown = screen())
+        move(shown->geometry().center() - rect().center());
+}
+
+// Each text the layout colours keeps its colour where it is readable on what it is drawn on; on a
+// palette where it is not (a fixed blue on a dark frame), the palette's own link colour, then its text
+// colour for that background, take its place.
+void AboutBox::applyColours()
+{
+    const QPalette colours = palette();
+    const QColor frameFace = colours.color(QPalette::Button);
+    for (std::size_t i = 0; i < Controls.size(); ++i) {
+        const Control& control = Controls[i];
+        QWidget* widget = m_controls[i];
+        const bool onBox = control.backdrop == Backdrop::Window;
+        if (control.ink == Ink::Ordinary && !onBox)
+            continue;
+        const QColor background = onBox ? boxBackground(colours) : frameFace;
+        const QColor text = colours.color(onBox ? QPalette::WindowText : QPalette::ButtonText);
+        const QColor link = colours.color(QPalette::Link);
+        QPalette own;
+        if (onBox)
+            own.setColor(widget->backgroundRole(), background);
+        if (control.ink == Ink::Credit)
+            own.setColor(
+                widget->foregroundRole(), readableInk({ QColor(0, 0, 255), link, text }, background));
+        else if (control.ink == Ink::Desktop)
+            own.setColor(widget->foregroundRole(), readableInk({ link, text }, background));
+        widget->setPalette(own);
+        widget->setAutoFillBackground(onBox);
+    }
+}
+
+void AboutBox::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (m_controls.empty()) // still being built
+        return;
+    if (event->type() == QEvent::PaletteChange)
+        applyColours();
+    else if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        layOutControls();
+}
+
+void AboutBox::showEvent(QShowEvent* event)
+{
+    layOutControls();
+    QDialog::showEvent(event);
+}
+
+void AboutBox::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), boxBackground(palette()));
+    QDialog::paintEvent(event);
 }
 
 } // namespace tarkanis

@@ -3,8 +3,11 @@
 
 #pragma once
 
+#include "control_table.h"
+
 #include <QDialog>
 #include <array>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -37,8 +40,24 @@ public:
     std::array<QLabel*, 2> lblEmailAdress1 {};
     QPushButton* cmdExit = nullptr;
 
+    // The box's controls, in the order they are built; Frame1 lies in the box, the others in Frame1.
+    static const std::array<Control, 15> Controls;
+    // The factor at which the twips layout is drawn for the texts the box shows now.
+    qreal scaleFactor() const { return m_scaleFactor; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void cmdExit_Click();
+
+    void layOutControls();
+    void applyColours();
+
+    std::vector<QWidget*> m_controls; // in the order of Controls
+    qreal m_scaleFactor = 1.0;
 };
 
 } // namespace tarkanis

@@ -22,13 +22,6 @@ namespace {
 
 constexpr TwipsRect ClientArea { 0, 0, 7215, 1800 };
 
-template <typename Widget> Widget* place(Widget* widget, const char* name, TwipsRect rect)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(toPixels(rect));
-    return widget;
-}
-
 std::filesystem::path toPath(const QString& fileName)
 {
     // The bytes the system's own file functions expect, whatever the name's encoding.
@@ -46,20 +39,21 @@ QString fromModel(const std::string& text)
 struct MainForm::FieldBox {
     FieldId field;
     TextBox* MainForm::*box;
+    std::size_t label; // index into Label1 of the label that names the box
     int typedMaxLength; // 0: none
     void (MainForm::*change)(); // null: no check while typing
 };
 
 const std::array<MainForm::FieldBox, SaveStateFieldMap.size()> MainForm::FieldBoxes { {
-    { FieldId::Score, &MainForm::txtScore, 6, nullptr },
-    { FieldId::MaxScore, &MainForm::txtMaxScore, 6, nullptr },
-    { FieldId::CurrentPPower, &MainForm::txtCurrentPPower, 0, &MainForm::txtCurrentPPower_Change },
-    { FieldId::MaxPPower, &MainForm::txtMaxPPower, 0, &MainForm::txtMaxPPower_Change },
-    { FieldId::Lives, &MainForm::txtLives, 2, nullptr },
-    { FieldId::CurrentAPower, &MainForm::txtCurrentAPower, 0, &MainForm::txtCurrentAPower_Change },
-    { FieldId::MaxAPower, &MainForm::txtMaxAPower, 0, &MainForm::txtMaxAPower_Change },
-    { FieldId::BossPower, &MainForm::txtBossPower, 0, &MainForm::txtBossPower_Change },
-    { FieldId::MaxBossPower, &MainForm::txtMaxBossPower, 0, &MainForm::txtMaxBossPower_Change },
+    { FieldId::Score, &MainForm::txtScore, 0, 6, nullptr },
+    { FieldId::MaxScore, &MainForm::txtMaxScore, 1, 6, nullptr },
+    { FieldId::CurrentPPower, &MainForm::txtCurrentPPower, 3, 0, &MainForm::txtCurrentPPower_Change },
+    { FieldId::MaxPPower, &MainForm::txtMaxPPower, 2, 0, &MainForm::txtMaxPPower_Change },
+    { FieldId::Lives, &MainForm::txtLives, 6, 2, nullptr },
+    { FieldId::CurrentAPower, &MainForm::txtCurrentAPower, 4, 0, &MainForm::txtCurrentAPower_Change },
+    { FieldId::MaxAPower, &MainForm::txtMaxAPower, 5, 0, &MainForm::txtMaxAPower_Change },
+    { FieldId::BossPower, &MainForm::txtBossPower, 8, 0, &MainForm::txtBossPower_Change },
+    { FieldId::MaxBossPower, &MainForm::txtMaxBossPower, 7, 0, &MainForm::txtMaxBossPower_Change },
 } };
 
 MainForm::MainForm(UserInteraction& interaction, QWidget* parent)
@@ -77,6 +71,7 @@ MainForm::MainForm(UserInteraction& interaction, QWidget* parent)
     buildMenus();
     buildControls();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    layOutControls();
 
     for (const FieldBox& entry : FieldBoxes) {
         TextBox* box = this->*entry.box;
@@ -120,48 +115,64 @@ void MainForm::buildMenus()
     mnuAbout = action(mnuHelp, "mnuAbout", "About");
 }
 
+// clang-format off
+const std::array<Control, 21> MainForm::Controls { {
+    // Picture1 is taller than the client area; its lower part is cut off.
+    { "Picture1", ControlKind::Container, "", "", { 0, 0, 7215, 1935 }, keep<&MainForm::Picture1> },
+    { "Frame2", ControlKind::Frame, "Picture1", "Main Stuff", { 120, 0, 2295, 1695 }, keep<&MainForm::Frame2> },
+    { "Label1[0]", ControlKind::Label, "Frame2", "Score", { 240, 360, 1215, 255 }, keepAt<&MainForm::Label1, 0> },
+    { "txtScore", ControlKind::TextBox, "Frame2", "", { 240, 600, 1215, 285 }, keep<&MainForm::txtScore> },
+    { "Label1[1]", ControlKind::Label, "Frame2", "Highest Score", { 240, 960, 1215, 255 }, keepAt<&MainForm::Label1, 1> },
+    { "txtMaxScore", ControlKind::TextBox, "Frame2", "", { 240, 1200, 1215, 285 }, keep<&MainForm::txtMaxScore> },
+    { "Label1[6]", ControlKind::Label, "Frame2", "Lives", { 1560, 360, 615, 255 }, keepAt<&MainForm::Label1, 6> },
+    { "txtLives", ControlKind::TextBox, "Frame2", "", { 1560, 600, 495, 285 }, keep<&MainForm::txtLives> },
+    { "Frame3", ControlKind::Frame, "Picture1", "Power Stuff", { 2520, 0, 4575, 1695 }, keep<&MainForm::Frame3> },
+    { "Label1[3]", ControlKind::Label, "Frame3", "Current P. Power", { 240, 360, 1215, 255 }, keepAt<&MainForm::Label1, 3> },
+    { "txtCurrentPPower", ControlKind::TextBox, "Frame3", "", { 240, 600, 1215, 285 }, keep<&MainForm::txtCurrentPPower> },
+    { "Label1[2]", ControlKind::Label, "Frame3", "Max P. Power", { 240, 960, 1215, 255 }, keepAt<&MainForm::Label1, 2> },
+    { "txtMaxPPower", ControlKind::TextBox, "Frame3", "", { 240, 1200, 1215, 285 }, keep<&MainForm::txtMaxPPower> },
+    { "Label1[4]", ControlKind::Label, "Frame3", "Current A. Power", { 1680, 360, 1215, 255 }, keepAt<&MainForm::Label1, 4> },
+    { "txtCurrentAPower", ControlKind::TextBox, "Frame3", "", { 1680, 600, 1215, 285 }, keep<&MainForm::txtCurrentAPower> },
+    { "Label1[5]", ControlKind::Label, "Frame3", "Max A. Power", { 1680, 960, 1215, 255 }, keepAt<&MainForm::Label1, 5> },
+    { "txtMaxAPower", ControlKind::TextBox, "Frame3", "", { 1680, 1200, 1215, 285 }, keep<&MainForm::txtMaxAPower> },
+    { "Label1[8]", ControlKind::Label, "Frame3", "Boss Power", { 3120, 360, 1215, 255 }, keepAt<&MainForm::Label1, 8> },
+    { "txtBossPower", ControlKind::TextBox, "Frame3", "", { 3120, 600, 1215, 285 }, keep<&MainForm::txtBossPower> },
+    { "Label1[7]", ControlKind::Label, "Frame3", "Max Boss Power", { 3120, 960, 1215, 255 }, keepAt<&MainForm::Label1, 7> },
+    { "txtMaxBossPower", ControlKind::TextBox, "Frame3", "", { 3120, 1200, 1215, 285 }, keep<&MainForm::txtMaxBossPower> },
+} };
+// clang-format on
+
 void MainForm::buildControls()
 {
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(toPixels(ClientArea).size());
-    setCentralWidget(client);
-
-    const auto label = [this](std::size_t index, QWidget* container, const char* caption, TwipsRect rect) {
-        Label1[index] = place(new QLabel(QString::fromLatin1(caption), container),
-            QStringLiteral("Label1[%1]").arg(index).toLatin1().constData(), rect);
-    };
-
-    // Picture1 is taller than the client area; its lower part is cut off.
-    Picture1 = place(new QWidget(client), "Picture1", { 0, 0, 7215, 1935 });
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(m_client);
+    m_controls = tarkanis::buildControls(Controls, this, m_client);
     Picture1->setFocusPolicy(Qt::StrongFocus);
 
-    Frame2 = place(new QGroupBox(QStringLiteral("Main Stuff"), Picture1), "Frame2", { 120, 0, 2295, 1695 });
-    label(0, Frame2, "Score", { 240, 360, 1215, 255 });
-    txtScore = place(new TextBox(Frame2), "txtScore", { 240, 600, 1215, 285 });
-    label(1, Frame2, "Highest Score", { 240, 960, 1215, 255 });
-    txtMaxScore = place(new TextBox(Frame2), "txtMaxScore", { 240, 1200, 1215, 285 });
-    label(6, Frame2, "Lives", { 1560, 360, 615, 255 });
-    txtLives = place(new TextBox(Frame2), "txtLives", { 1560, 600, 495, 285 });
-
-    Frame3 = place(new QGroupBox(QStringLiteral("Power Stuff"), Picture1), "Frame3", { 2520, 0, 4575, 1695 });
-    label(3, Frame3, "Current P. Power", { 240, 360, 1215, 255 });
-    txtCurrentPPower = place(new TextBox(Frame3), "txtCurrentPPower", { 240, 600, 1215, 285 });
-    label(2, Frame3, "Max P. Power", { 240, 960, 1215, 255 });
-    txtMaxPPower = place(new TextBox(Frame3), "txtMaxPPower", { 240, 1200, 1215, 285 });
-    label(4, Frame3, "Current A. Power", { 1680, 360, 1215, 255 });
-    txtCurrentAPower = place(new TextBox(Frame3), "txtCurrentAPower", { 1680, 600, 1215, 285 });
-    label(5, Frame3, "Max A. Power", { 1680, 960, 1215, 255 });
-    txtMaxAPower = place(new TextBox(Frame3), "txtMaxAPower", { 1680, 1200, 1215, 285 });
-    label(8, Frame3, "Boss Power", { 3120, 360, 1215, 255 });
-    txtBossPower = place(new TextBox(Frame3), "txtBossPower", { 3120, 600, 1215, 285 });
-    label(7, Frame3, "Max Boss Power", { 3120, 960, 1215, 255 });
-    txtMaxBossPower = place(new TextBox(Frame3), "txtMaxBossPower", { 3120, 1200, 1215, 285 });
+    // Each box is named after its label, which is what assistive technology reads out for it.
+    for (const FieldBox& entry : FieldBoxes)
+        Label1[entry.label]->setBuddy(this->*entry.box);
 
     const std::array<QWidget*, 10> focusOrder { Picture1, txtLives, txtMaxScore, txtScore, txtCurrentPPower,
         txtMaxPPower, txtMaxAPower, txtCurrentAPower, txtBossPower, txtMaxBossPower };
     for (std::size_t i = 1; i < focusOrder.size(); ++i)
         setTabOrder(focusOrder[i - 1], focusOrder[i]);
+}
+
+// The menu bar keeps Qt's own size; only the client area follows the layout.
+void MainForm::layOutControls()
+{
+    m_scaleFactor = controlsFactor(Controls, m_controls);
+    placeControls(Controls, m_controls, m_scaleFactor);
+    m_client->setFixedSize(toPixels(ClientArea, m_scaleFactor).size());
+}
+
+void MainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (!m_controls.empty() && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        layOutControls();
 }
 
 void MainForm::MainForm_Load()

@@ -8,6 +8,7 @@
 // rules. Every modal exchange (the open-file dialog, message boxes) goes through the UserInteraction
 // it is given, so tests drive the window without blocking on a dialog.
 
+#include "control_table.h"
 #include "field_text.h"
 #include "open_file_dialog.h"
 
@@ -57,12 +58,21 @@ public:
     // The about box while it is open; null before the first About and after its Exit.
     AboutBox* aboutBox() const;
 
+    // The controls of the window's client area, in the order they are built.
+    static const std::array<Control, 21> Controls;
+    // The factor at which the twips layout is drawn for the window's font.
+    qreal scaleFactor() const { return m_scaleFactor; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     struct FieldBox;
     static const std::array<FieldBox, SaveStateFieldMap.size()> FieldBoxes;
 
     void buildControls();
     void buildMenus();
+    void layOutControls();
 
     void MainForm_Load();
     void mnuLoad_Click();
@@ -84,6 +94,9 @@ private:
     // The file the boxes came from, as it was when it was loaded or last saved by this window: Save asks
     // before writing over any change another program made since.
     FileStamp m_fileStamp;
+    QWidget* m_client = nullptr;
+    std::vector<QWidget*> m_controls; // in the order of Controls
+    qreal m_scaleFactor = 1.0;
 };
 
 } // namespace tarkanis

@@ -3,6 +3,8 @@
 
 #include "user_interaction.h"
 
+#include "message_text.h"
+
 #include <QFileDialog>
 
 namespace tarkanis {
@@ -16,13 +18,15 @@ QString QtUserInteraction::chooseFileToOpen(
 void QtUserInteraction::showMessage(
     QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
 {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, title, QString(), QMessageBox::Ok, parent);
+    setMessageText(box, text);
     box.exec();
 }
 
 bool QtUserInteraction::confirmSave(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Save | QMessageBox::Cancel, parent);
+    QMessageBox box(QMessageBox::Warning, title, QString(), QMessageBox::Save | QMessageBox::Cancel, parent);
+    setMessageText(box, text);
     // Writing over another program's change cannot be undone, so a stray Enter or Escape must not do it.
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);

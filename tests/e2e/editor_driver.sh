@@ -99,7 +99,9 @@ help_about() {
 }
 
 # Positions of the boxes, in twips within their frame, and of the frames within Picture1, which
-# starts below the menu bar. Clicks go to the centre of a control.
+# starts below the menu bar. The window draws its twips layout at a scale that suits its font, so
+# pixels come from the window's actual size: its client area is 7215 twips wide. Clicks go to the
+# centre of a control.
 declare -A frame_of=([txtScore]=Frame2 [txtMaxScore]=Frame2 [txtLives]=Frame2 [txtCurrentPPower]=Frame3
     [txtMaxPPower]=Frame3 [txtCurrentAPower]=Frame3 [txtMaxAPower]=Frame3 [txtBossPower]=Frame3
     [txtMaxBossPower]=Frame3)
@@ -109,15 +111,25 @@ declare -A rect_of=([Frame2]="120 0 2295 1695" [Frame3]="2520 0 4575 1695"
     [txtCurrentAPower]="1680 600 1215 285" [txtMaxAPower]="1680 1200 1215 285"
     [txtBossPower]="3120 600 1215 285" [txtMaxBossPower]="3120 1200 1215 285")
 
+# "WIDTH HEIGHT" of the main window's X window: its menu bar and client area, without the frame.
+main_window_size() {
+    local -a rect
+    read -ra rect <<<"$(x_window_rect "$main_window")"
+    echo "${rect[2]} ${rect[3]}"
+}
+
+# px TWIPS: pixels at the window's scale, rounded to the nearest.
 px() {
-    echo $((($1 + 7) / 15))
+    local -a size
+    read -ra size <<<"$(main_window_size)"
+    echo $(((2 * $1 * size[0] + 7215) / (2 * 7215)))
 }
 
 # The client area is 1800 twips high; whatever the window has above it is the menu bar.
 menu_bar_height() {
-    local rect
-    read -ra rect <<<"$(x_window_rect "$main_window")"
-    echo $((rect[3] - $(px 1800)))
+    local -a size
+    read -ra size <<<"$(main_window_size)"
+    echo $((size[1] - $(px 1800)))
 }
 
 # The server takes XTEST events in order, so the click lands where the pointer was moved. (No --sync:
@@ -133,14 +145,14 @@ type_into() {
     read -ra box_rect <<<"${rect_of[$box]}"
     read -ra frame_rect <<<"${rect_of[$frame]}"
     top=$(menu_bar_height)
-    click_at $(($(px "${frame_rect[0]}") + $(px "${box_rect[0]}") + $(px "${box_rect[2]}") / 2)) \
-        $((top + $(px "${frame_rect[1]}") + $(px "${box_rect[1]}") + $(px "${box_rect[3]}") / 2)) \
+    click_at "$(px $((frame_rect[0] + box_rect[0] + box_rect[2] / 2)))" \
+        $((top + $(px $((frame_rect[1] + box_rect[1] + box_rect[3] / 2))))) \
         && key ctrl+a && type_text "$text"
 }
 
 # Picture1 shows itself only in the gap between the two frames; a click there gives it the focus.
 click_picture1() {
-    click_at $((($(px 2415) + $(px 2520)) / 2)) $(($(menu_bar_height) + $(px 900)))
+    click_at "$(px $(((2415 + 2520) / 2)))" $(($(menu_bar_height) + $(px 900)))
 }
 
 # A file's modification time, to the nanosecond: a save shows as a change of it.

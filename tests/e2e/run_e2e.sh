@@ -71,8 +71,9 @@ main_window_ready_or_exited() {
     main_window_ready || editor_exited
 }
 
+# start_editor [NAME=VALUE...]: starts the editor, with those variables set in its environment.
 start_editor() {
-    "$editor" >"$work/editor.log" 2>&1 &
+    env "$@" "$editor" >"$work/editor.log" 2>&1 &
     editor_pid=$!
     wait_until 30 main_window_ready_or_exited && ! editor_exited
 }
@@ -278,6 +279,28 @@ flow_about_and_exit() {
     expect "the program's exit status is 0 (it was $status)" test "$status" -eq 0
 }
 
+# The desktop's large-text setting: a font half as large again. The window grows to fit it, and the
+# clicks, which take their positions from the window's size, still land in the boxes.
+flow_large_font() {
+    local file="$work/large font.zst" width
+    fresh_save_state "$file"
+    expected_file "$work/original.zst" "$work/large-font-expected.zst" "${original_fields[@]}" CurrentPPower=0 \
+        MaxAPower=0 Lives=9 CurrentAPower=77 MaxBossPower=1234
+
+    expect "the editor starts with a 1.5 times larger font" start_editor QT_FONT_DPI=144 || return
+    read -r width _ <<<"$(main_window_size)"
+    expect "the main window is drawn larger for it (it is $width pixels wide)" test "$width" -ge $((481 * 3 / 2)) || return
+    expect "the file loads" load_path "$file" || return
+    type_into txtLives 9 && type_into txtCurrentAPower 77 && type_into txtMaxBossPower 1234 || return
+    save_and_compare "$file" "$work/large-font-expected.zst" "values typed by clicking into the boxes are saved" || return
+    help_about || return
+    expect "Help > About shows the about box" wait_until "$timeout" about_box_focused || return
+    expect "the larger about box is centred on the screen" about_box_centred
+    key Return
+    expect "Enter closes the about box" about_box_closed || return
+    exit_and_expect_status_0
+}
+
 # --- Run ------------------------------------------------------------------------------------------
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-e2e.XXXXXX")
@@ -309,7 +332,7 @@ if ! x_session_start --window-manager; then
 fi
 echo "# X display $DISPLAY, editor $editor"
 
-for flow in first_load_cancelled round_trip typing_limits refused_saves about_and_exit; do
+for flow in first_load_cancelled round_trip typing_limits refused_saves about_and_exit large_font; do
     echo "# $flow"
     failed_before=$failed
     if ! "flow_$flow"; then

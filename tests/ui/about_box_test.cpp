@@ -30,6 +30,11 @@ Filled filledTexts(const AboutBox& box)
     return { box.lblProgramName->text(), box.lblProgramType->text(), box.lblProgramVersion->text() };
 }
 
+QString fromTable(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 int aboutBoxes()
 {
     int count = 0;
@@ -56,8 +61,7 @@ class AboutBoxTest : public QObject {
 private slots:
     void cleanup();
     void designState();
-    void controlsArePlacedInTwips_data();
-    void controlsArePlacedInTwips();
+    void controlsAreBuiltFromTheTable();
     void exitButtonIsTheOnlyFocusStopAndLiesOnTop();
     void firstAboutShowsTheFilledBox();
     void twoAboutsLeaveOneBox();
@@ -92,7 +96,6 @@ void AboutBoxTest::designState()
     QVERIFY(box.lblEmail1[1]->isHidden());
     QVERIFY(box.lblEmailAdress1[1]->isHidden());
 
-    QCOMPARE(box.size(), QSize(312, 216));
     QCOMPARE(box.minimumSize(), box.maximumSize());
     QVERIFY(box.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(box.windowType(), Qt::Tool);
@@ -110,54 +113,51 @@ void AboutBoxTest::designState()
         QVERIFY(label->font().bold());
         QCOMPARE(label->font().pointSizeF(), 8.25);
     }
-    QCOMPARE(box.Label6[0]->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-    QCOMPARE(box.Label6[1]->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-    // The box's own background shows around the frame and behind the first address only.
-    const QColor boxBackground = box.palette().color(QPalette::Window);
-    QCOMPARE(box.lblEmailAdress1[0]->palette().color(QPalette::Window), boxBackground);
-    QVERIFY(box.lblEmailAdress1[0]->autoFillBackground());
+    for (const QLabel* credit : box.Label6)
+        QCOMPARE(credit->palette().color(credit->foregroundRole()), QColor(0, 0, 255));
+    // The box's own background, the colour of dimmed text, shows around the frame and behind the first
+    // address only; the frame has the button face's colours.
+    const QColor boxBackground = box.palette().color(QPalette::Disabled, QPalette::WindowText);
+    const QLabel* address = box.lblEmailAdress1[0];
+    QCOMPARE(address->palette().color(address->backgroundRole()), boxBackground);
+    QVERIFY(address->autoFillBackground());
     QVERIFY(!box.lblEmailAdress1[1]->autoFillBackground());
     QVERIFY(box.Frame1->autoFillBackground());
-    QCOMPARE(box.Frame1->palette().color(QPalette::Window), box.palette().color(QPalette::Button));
+    QCOMPARE(
+        box.Frame1->palette().color(box.Frame1->backgroundRole()), box.palette().color(QPalette::Button));
+    QCOMPARE(
+        box.Label4->palette().color(box.Label4->foregroundRole()), box.palette().color(QPalette::ButtonText));
 
-    QCOMPARE(box.Image1->pixmap().deviceIndependentSize(), QSizeF(80, 80));
+    QCOMPARE(box.Image1->pixmap().deviceIndependentSize(), QSizeF(box.Image1->size()));
     QVERIFY(!box.Image1->pixmap().toImage().allGray());
 }
 
-void AboutBoxTest::controlsArePlacedInTwips_data()
+// Where each control sits, at what size, is the window layout test's business; here, that the box holds
+// the controls of its table, each in its container, with its text before the About command fills it
+// and its font.
+void AboutBoxTest::controlsAreBuiltFromTheTable()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("pixels");
-
-    // clang-format off
-    QTest::newRow("Frame1") << "Frame1" << QRect(8, 0, 297, 209);
-    QTest::newRow("Image1") << "Image1" << QRect(8, 16, 80, 80);
-    QTest::newRow("lblProgramName") << "lblProgramName" << QRect(96, 16, 193, 17);
-    QTest::newRow("lblProgramType") << "lblProgramType" << QRect(96, 32, 177, 17);
-    QTest::newRow("lblProgramVersion") << "lblProgramVersion" << QRect(96, 48, 49, 17);
-    QTest::newRow("Label6[0]") << "Label6[0]" << QRect(96, 64, 113, 17);
-    QTest::newRow("Label6[1]") << "Label6[1]" << QRect(96, 80, 89, 17);
-    QTest::newRow("Label7") << "Label7" << QRect(8, 96, 281, 65);
-    QTest::newRow("Label4") << "Label4" << QRect(8, 160, 33, 17);
-    QTest::newRow("Label5") << "Label5" << QRect(40, 160, 209, 17);
-    QTest::newRow("lblEmail1[0]") << "lblEmail1[0]" << QRect(8, 176, 33, 17);
-    QTest::newRow("lblEmailAdress1[0]") << "lblEmailAdress1[0]" << QRect(40, 176, 129, 17);
-    QTest::newRow("lblEmail1[1]") << "lblEmail1[1]" << QRect(8, 192, 33, 17);
-    QTest::newRow("lblEmailAdress1[1]") << "lblEmailAdress1[1]" << QRect(40, 192, 129, 17);
-    QTest::newRow("cmdExit") << "cmdExit" << QRect(260, 8, 33, 21);
-    // clang-format on
-}
-
-void AboutBoxTest::controlsArePlacedInTwips()
-{
-    QFETCH(QString, name);
-    QFETCH(QRect, pixels);
-
     AboutBox box;
-    const auto* widget = box.findChild<QWidget*>(name);
-    QVERIFY(widget);
-    QCOMPARE(widget->geometry(), pixels);
-    QCOMPARE(widget->parentWidget(), name == "Frame1" ? static_cast<QWidget*>(&box) : box.Frame1);
+    for (const Control& control : AboutBox::Controls) {
+        const QString name = fromTable(control.name);
+        const auto* widget = box.findChild<QWidget*>(name);
+        QVERIFY2(widget, qPrintable(name));
+        QCOMPARE(
+            widget->parentWidget(), control.container.empty() ? static_cast<QWidget*>(&box) : box.Frame1);
+        QCOMPARE(widget->isHidden(), control.hidden);
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            QCOMPARE(label->text(), fromTable(control.caption));
+        if (!control.font.family.empty()) {
+            QCOMPARE(widget->font().family(), fromTable(control.font.family));
+            QCOMPARE(widget->font().pointSizeF(), control.font.pointSize);
+            QCOMPARE(widget->font().bold(), control.font.bold);
+        } else {
+            QVERIFY2(!widget->testAttribute(Qt::WA_SetFont), qPrintable(name));
+        }
+    }
+    QCOMPARE(box.findChild<QPushButton*>("cmdExit"), box.cmdExit);
+    QCOMPARE(box.findChild<QLabel*>("lblEmailAdress1[1]"), box.lblEmailAdress1[1]);
+    QCOMPARE(box.findChild<QLabel*>("Image1"), box.Image1);
 }
 
 void AboutBoxTest::exitButtonIsTheOnlyFocusStopAndLiesOnTop()

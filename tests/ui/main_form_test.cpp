@@ -99,6 +99,11 @@ QString oneWarningHolding(const ScriptedInteraction& interaction, const QStringL
                        .arg(message.title, message.text);
 }
 
+QString fromTable(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 void retype(TextBox* target, const QString& keys)
 {
     target->selectAll();
@@ -112,8 +117,7 @@ class MainFormTest : public QObject {
 
 private slots:
     void startsClosedToInput();
-    void controlsArePlacedInTwips_data();
-    void controlsArePlacedInTwips();
+    void controlsAreBuiltFromTheTable();
     void windowHasAFixedClientArea();
     void menusHaveTheirCaptionsAndNoShortcuts();
     void focusFollowsTheDesignedOrder();
@@ -174,60 +178,54 @@ void MainFormTest::startsClosedToInput()
     QVERIFY(interaction.messages.empty());
 }
 
-void MainFormTest::controlsArePlacedInTwips_data()
+// Where each control sits, at what size, is the window layout test's business; here, that the window
+// holds exactly the controls of its table, each in its container, with its caption and no font of its
+// own.
+void MainFormTest::controlsAreBuiltFromTheTable()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("container");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QRect>("pixels");
-
-    // Positions from the layout in twips, divided by 15 by hand.
-    // clang-format off
-    QTest::newRow("Picture1") << "Picture1" << "client" << "" << QRect(0, 0, 481, 129);
-    QTest::newRow("Frame2") << "Frame2" << "Picture1" << "Main Stuff" << QRect(8, 0, 153, 113);
-    QTest::newRow("Label1[0]") << "Label1[0]" << "Frame2" << "Score" << QRect(16, 24, 81, 17);
-    QTest::newRow("txtScore") << "txtScore" << "Frame2" << "" << QRect(16, 40, 81, 19);
-    QTest::newRow("Label1[1]") << "Label1[1]" << "Frame2" << "Highest Score" << QRect(16, 64, 81, 17);
-    QTest::newRow("txtMaxScore") << "txtMaxScore" << "Frame2" << "" << QRect(16, 80, 81, 19);
-    QTest::newRow("Label1[6]") << "Label1[6]" << "Frame2" << "Lives" << QRect(104, 24, 41, 17);
-    QTest::newRow("txtLives") << "txtLives" << "Frame2" << "" << QRect(104, 40, 33, 19);
-    QTest::newRow("Frame3") << "Frame3" << "Picture1" << "Power Stuff" << QRect(168, 0, 305, 113);
-    QTest::newRow("Label1[3]") << "Label1[3]" << "Frame3" << "Current P. Power" << QRect(16, 24, 81, 17);
-    QTest::newRow("txtCurrentPPower") << "txtCurrentPPower" << "Frame3" << "" << QRect(16, 40, 81, 19);
-    QTest::newRow("Label1[2]") << "Label1[2]" << "Frame3" << "Max P. Power" << QRect(16, 64, 81, 17);
-    QTest::newRow("txtMaxPPower") << "txtMaxPPower" << "Frame3" << "" << QRect(16, 80, 81, 19);
-    QTest::newRow("Label1[4]") << "Label1[4]" << "Frame3" << "Current A. Power" << QRect(112, 24, 81, 17);
-    QTest::newRow("txtCurrentAPower") << "txtCurrentAPower" << "Frame3" << "" << QRect(112, 40, 81, 19);
-    QTest::newRow("Label1[5]") << "Label1[5]" << "Frame3" << "Max A. Power" << QRect(112, 64, 81, 17);
-    QTest::newRow("txtMaxAPower") << "txtMaxAPower" << "Frame3" << "" << QRect(112, 80, 81, 19);
-    QTest::newRow("Label1[8]") << "Label1[8]" << "Frame3" << "Boss Power" << QRect(208, 24, 81, 17);
-    QTest::newRow("txtBossPower") << "txtBossPower" << "Frame3" << "" << QRect(208, 40, 81, 19);
-    QTest::newRow("Label1[7]") << "Label1[7]" << "Frame3" << "Max Boss Power" << QRect(208, 64, 81, 17);
-    QTest::newRow("txtMaxBossPower") << "txtMaxBossPower" << "Frame3" << "" << QRect(208, 80, 81, 19);
-    // clang-format on
-}
-
-void MainFormTest::controlsArePlacedInTwips()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, container);
-    QFETCH(QString, caption);
-    QFETCH(QRect, pixels);
-
     ScriptedInteraction interaction;
     MainForm form(interaction);
-    const auto* widget = form.findChild<QWidget*>(name);
-    QVERIFY(widget);
-    QCOMPARE(widget->parentWidget()->objectName(), container);
-    QCOMPARE(widget->geometry(), pixels);
-    if (const auto* label = qobject_cast<const QLabel*>(widget))
-        QCOMPARE(label->text(), caption);
-    else if (const auto* frame = qobject_cast<const QGroupBox*>(widget))
-        QCOMPARE(frame->title(), caption);
-    else
-        QVERIFY(caption.isEmpty());
-    // No control brings a font of its own.
-    QVERIFY(!widget->testAttribute(Qt::WA_SetFont));
+    QStringList built;
+    for (const Control& control : MainForm::Controls) {
+        const QString name = fromTable(control.name);
+        const QString caption = fromTable(control.caption);
+        const auto* widget = form.findChild<QWidget*>(name);
+        QVERIFY2(widget, qPrintable(name));
+        built << name;
+        QCOMPARE(widget->parentWidget()->objectName(),
+            control.container.empty() ? QStringLiteral("client") : fromTable(control.container));
+        switch (control.kind) {
+        case ControlKind::Label:
+            QVERIFY2(qobject_cast<const QLabel*>(widget), qPrintable(name));
+            QCOMPARE(static_cast<const QLabel*>(widget)->text(), caption);
+            break;
+        case ControlKind::Frame:
+            QVERIFY2(qobject_cast<const QGroupBox*>(widget), qPrintable(name));
+            QCOMPARE(static_cast<const QGroupBox*>(widget)->title(), caption);
+            break;
+        case ControlKind::TextBox:
+            QVERIFY2(qobject_cast<const TextBox*>(widget), qPrintable(name));
+            break;
+        default:
+            QCOMPARE(widget->metaObject()->className(), "QWidget");
+            break;
+        }
+        // No control brings a font of its own.
+        QVERIFY2(!widget->testAttribute(Qt::WA_SetFont), qPrintable(name));
+    }
+    QCOMPARE(form.Picture1, form.findChild<QWidget*>("Picture1"));
+    QCOMPARE(form.Frame2, form.findChild<QGroupBox*>("Frame2"));
+    QCOMPARE(form.Label1[4], form.findChild<QLabel*>("Label1[4]"));
+    QCOMPARE(form.txtMaxBossPower, form.findChild<TextBox*>("txtMaxBossPower"));
+    // Every control of the client area comes from the table.
+    QStringList present;
+    for (const QWidget* widget : form.centralWidget()->findChildren<QWidget*>()) {
+        if (!widget->objectName().startsWith(QStringLiteral("qt_")))
+            present << widget->objectName();
+    }
+    present.sort();
+    built.sort();
+    QCOMPARE(present, built);
 }
 
 void MainFormTest::windowHasAFixedClientArea()
@@ -237,7 +235,6 @@ void MainFormTest::windowHasAFixedClientArea()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-    QCOMPARE(form.centralWidget()->size(), QSize(481, 120));
     QCOMPARE(form.centralWidget()->y(), form.menuBar()->height());
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QCOMPARE(form.size(), form.minimumSize());

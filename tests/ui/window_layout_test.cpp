@@ -1,0 +1,630 @@
+// SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// What the user sees of both windows at any font, style, scale and palette: every text whole, every
+// box named, every colour readable. ctest runs it once more at QT_SCALE_FACTOR=2, and once in an X
+// server with QT_FONT_DPI=144, the desktop's large-text setting, which Qt turns into a pixel ratio of
+// 1.5.
+
+#include "about_box.h"
+#include "colour_contrast.h"
+#include "main_form.h"
+#include "message_text.h"
+#include "scripted_interaction.h"
+#include "text_box.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QTest>
+
+using namespace tarkanis;
+using namespace tarkanis::test;
+
+namespace {
+
+QString fromTable(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Empty when no sibling stacked above the control paints over `area` of it (in its own coordinates); a
+// label without a background of its own paints only its text.
+QString coveredBy(const QWidget* control, const QRect& area)
+{
+    const QRect inParent = area.translated(control->pos());
+    const QObjectList& siblings = control->parentWidget()->children();
+    for (qsizetype i = siblings.indexOf(control) + 1; i < siblings.size(); ++i) {
+        const auto* above = qobject_cast<const QWidget*>(siblings[i]);
+        const bool opaque = above && (!qobject_cast<const QLabel*>(above) || above->autoFillBackground());
+        if (opaque && !above->isHidden() && above->geometry().intersects(inParent))
+            return above->objectName();
+    }
+    return {};
+}
+
+// Empty when the control shows its whole text; otherwise what is cut.
+QString cutText(const QWidget* control)
+{
+    const QFontMetrics metrics = control->fontMetrics();
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        if (label->text().isEmpty())
+            return {};
+        for (const QString& line : label->text().split(QStringLiteral("\r\n"))) {
+            if (metrics.horizontalAdvance(line) > label->width())
+                return QStringLiteral("\"%1\" needs %2 px of %3")
+                    .arg(line)
+                    .arg(metrics.horizontalAdvance(line))
+                    .arg(label->width());
+        }
+        const QRect drawn = metrics.boundingRect(
+            label->contentsRect(), static_cast<int>(label->alignment()), label->text());
+        if (!label->contentsRect().contains(drawn))
+            return QStringLiteral("its text needs %1x%2 px").arg(drawn.width()).arg(drawn.height());
+        const QString over = coveredBy(label, drawn);
+        if (!over.isEmpty())
+            return QStringLiteral("its text lies under %1").arg(over);
+    } else if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.features = button->isDefault() ? QStyleOptionButton::DefaultButton : QStyleOptionButton::None;
+        if (button->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        const QRect contents
+            = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        if (metrics.horizontalAdvance(button->text()) > contents.width()
+            || metrics.height() > contents.height())
+            return QStringLiteral("\"%1\" does not fit %2x%3")
+                .arg(button->text())
+                .arg(contents.width())
+                .arg(contents.height());
+    } else if (const auto* frame = qobject_cast<const QGroupBox*>(control)) {
+        if (metrics.horizontalAdvance(frame->title()) > frame->width())
+            return QStringLiteral("\"%1\" is wider than its frame").arg(frame->title());
+    }
+    return {};
+}
+
+QStringList cutTexts(const QWidget& window)
+{
+    QStringList cut;
+    for (const QWidget* control : window.findChildren<QWidget*>()) {
+        const QString problem = cutText(control);
+        if (!problem.isEmpty())
+            cut << control->objectName() + ": " + problem;
+    }
+    return cut;
+}
+
+QStringList shortBoxes(const MainForm& form)
+{
+    QStringList result;
+    for (const TextBox* box : form.findChildren<TextBox*>()) {
+        if (box->height() < box->sizeHint().height())
+            result << QStringLiteral("%1 is %2 px high of %3")
+                          .arg(box->objectName())
+                          .arg(box->height())
+                          .arg(box->sizeHint().height());
+    }
+    return result;
+}
+
+// Empty when every control lies where its twips rectangle puts it at the window's factor, give or take
+// the pixel that rounding may add or take; otherwise the first one that does not.
+template <std::size_t Size>
+QString offTheLayout(const QWidget& window, const std::array<Control, Size>& table, qreal factor)
+{
+    for (const Control& control : table) {
+        const auto* widget = window.findChild<QWidget*>(fromTable(control.name));
+        if (!widget)
+            return QStringLiteral("no %1").arg(fromTable(control.name));
+        const std::array<std::pair<int, int>, 4> sides { { { widget->x(), control.rect.left },
+            { widget->y(), control.rect.top }, { widget->width(), control.rect.width },
+            { widget->height(), control.rect.height } } };
+        for (const auto& [pixels, twips] : sides) {
+            if (std::abs(pixels - twips * factor / 15) > 1.0)
+                return QStringLiteral("%1 is at %2x%3+%4+%5")
+                    .arg(widget->objectName())
+                    .arg(widget->width())
+                    .arg(widget->height())
+                    .arg(widget->x())
+                    .arg(widget->y());
+        }
+    }
+    return {};
+}
+
+QString accessibleName(QObject* object)
+{
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(object);
+    return interface ? interface->text(QAccessible::Name) : QStringLiteral("(no accessible interface)");
+}
+
+QColor inkOf(const QWidget* label)
+{
+    return label->palette().color(label->foregroundRole());
+}
+
+// What shows behind a label: its own background where it fills one, else its container's.
+QColor backgroundOf(const QWidget* label)
+{
+    const QWidget* filled = label;
+    while (!filled->autoFillBackground() && filled->parentWidget())
+        filled = filled->parentWidget();
+    return filled->palette().color(filled->backgroundRole());
+}
+
+// 661 characters, as long as the path that once ran off a message box.
+QString longPath()
+{
+    return QStringLiteral("/home/player") + QStringLiteral("/saves").repeated(106)
+        + QStringLiteral("/tarkanis.zs1");
+}
+
+QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 45));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(110, 110, 110));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(53, 53, 53));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Link, QColor(120, 170, 255));
+    return dark;
+}
+
+// A main window with the about box open beside it, filled by the About command.
+struct BothWindows {
+    ScriptedInteraction interaction;
+    MainForm form;
+    AboutBox* box = nullptr;
+
+    BothWindows()
+        : form(interaction)
+    {
+        form.show();
+        form.mnuAbout->trigger();
+        box = form.aboutBox();
+    }
+};
+
+} // namespace
+
+#define CHECK_WHOLE(window) QVERIFY2(cutTexts(window).isEmpty(), qPrintable(cutTexts(window).join("; ")))
+
+class WindowLayoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void textsAreWholeAndBoxesTallEnough_data();
+    void textsAreWholeAndBoxesTallEnough();
+    void windowsFollowAFontChange();
+    void narrowFontAndThinFramesGiveTheTwipsLayoutExactly();
+    void lineBoxHeightIsTheSizeHintWithoutItsFloor_data();
+    void lineBoxHeightIsTheSizeHintWithoutItsFloor();
+    void textBoxesAreNamedByTheirLabels_data();
+    void textBoxesAreNamedByTheirLabels();
+    void aboutBoxPictureAndButtonAreNamed();
+    void pictureIsDrawnForItsSizeAndPixelRatio();
+    void contrastRatio_data();
+    void contrastRatio();
+    void readableInk_data();
+    void readableInk();
+    void aboutBoxColoursAreReadable_data();
+    void aboutBoxColoursAreReadable();
+    void longWordsAreShortenedInTheMiddle_data();
+    void longWordsAreShortenedInTheMiddle();
+    void messageBoxStaysWithinTheScreen();
+
+private:
+    QFont m_font;
+    QString m_style;
+};
+
+void WindowLayoutTest::initTestCase()
+{
+    m_font = QApplication::font();
+    m_style = QApplication::style()->name();
+}
+
+void WindowLayoutTest::cleanup()
+{
+    QApplication::setFont(m_font);
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    if (QApplication::style()->name() != m_style)
+        QApplication::setStyle(m_style);
+    QCoreApplication::processEvents();
+}
+
+void WindowLayoutTest::textsAreWholeAndBoxesTallEnough_data()
+{
+    QTest::addColumn<qreal>("pointSize"); // 0: the platform's font as it is
+    QTest::addColumn<qreal>("times"); // of the platform font's point size
+
+    QTest::newRow("default font") << 0.0 << 1.0;
+    QTest::newRow("10-point font") << 10.0 << 1.0;
+    QTest::newRow("1.5 times the default font") << 0.0 << 1.5;
+    QTest::newRow("twice the default font") << 0.0 << 2.0;
+}
+
+void WindowLayoutTest::textsAreWholeAndBoxesTallEnough()
+{
+    QFETCH(qreal, pointSize);
+    QFETCH(qreal, times);
+
+    QFont font = m_font;
+    font.setPointSizeF((pointSize > 0 ? pointSize : m_font.pointSizeF()) * times);
+    QApplication::setFont(font);
+    BothWindows windows;
+    QVERIFY(windows.box);
+
+    CHECK_WHOLE(windows.form);
+    CHECK_WHOLE(*windows.box);
+    QCOMPARE(shortBoxes(windows.form), QStringList());
+
+    // One factor, at least 1, for the whole of each window: the client areas keep 7215:1800 and
+    // 4680:3240 and every control its twips rectangle, to the pixel that rounding moves.
+    const QSize client = windows.form.centralWidget()->size();
+    QVERIFY2(std::abs(client.width() * 1800 - client.height() * 7215) <= (1800 + 7215) / 2,
+        qPrintable(QStringLiteral("%1x%2").arg(client.width()).arg(client.height())));
+    const qreal mainFactor = client.width() / 481.0;
+    QVERIFY(mainFactor >= 1.0);
+    const QString mainOff = offTheLayout(*windows.form.centralWidget(), MainForm::Controls, mainFactor);
+    QVERIFY2(mainOff.isEmpty(), qPrintable(mainOff));
+
+    const QSize about = windows.box->size();
+    QVERIFY2(std::abs(about.width() * 3240 - about.height() * 4680) <= (3240 + 4680) / 2,
+        qPrintable(QStringLiteral("%1x%2").arg(about.width()).arg(about.height())));
+    const qreal aboutFactor = about.width() / 312.0;
+    QVERIFY(aboutFactor >= 1.0);
+    const QString aboutOff = offTheLayout(*windows.box, AboutBox::Controls, aboutFactor);
+    QVERIFY2(aboutOff.isEmpty(), qPrintable(aboutOff));
+
+    // The windows stay fixed-size, the box centred; the menu bar keeps Qt's own height.
+    QCOMPARE(windows.form.minimumSize(), windows.form.maximumSize());
+    QCOMPARE(windows.box->minimumSize(), windows.box->maximumSize());
+    QCOMPARE(windows.box->geometry().center(), windows.box->screen()->geometry().center());
+    QCOMPARE(windows.form.centralWidget()->y(), windows.form.menuBar()->height());
+    QCOMPARE(windows.form.menuBar()->height(), windows.form.menuBar()->sizeHint().height());
+    delete windows.box;
+}
+
+void WindowLayoutTest::windowsFollowAFontChange()
+{
+    BothWindows windows;
+    const QSize mainBefore = windows.form.size();
+    const QSize aboutBefore = windows.box->size();
+
+    QFont larger = m_font;
+    larger.setPointSizeF(m_font.pointSizeF() * 1.5);
+    QApplication::setFont(larger);
+    // Qt tells the windows of a new application font from the event loop.
+    QTRY_VERIFY(windows.form.centralWidget()->width() > mainBefore.width());
+    QTRY_VERIFY(windows.box->width() > aboutBefore.width());
+    CHECK_WHOLE(windows.form);
+    CHECK_WHOLE(*windows.box);
+    QCOMPARE(shortBoxes(windows.form), QStringList());
+    QCOMPARE(windows.box->geometry().center(), windows.box->screen()->geometry().center());
+
+    QApplication::setFont(m_font);
+    QTRY_COMPARE(windows.form.size(), mainBefore);
+    QTRY_COMPARE(windows.box->size(), aboutBefore);
+    delete windows.box;
+}
+
+// A font as narrow as the one the layouts were drawn for, in a style whose frames are as thin as
+// theirs, leaves both windows exactly as drawn: 15 twips to the pixel.
+void WindowLayoutTest::narrowFontAndThinFramesGiveTheTwipsLayoutExactly()
+{
+    if (QApplication::primaryScreen()->logicalDotsPerInch() != 96 || qApp->devicePixelRatio() != 1.0)
+        QSKIP("Fonts have the size the layouts were drawn for only at 96 dpi and a scale of 1");
+    QVERIFY2(QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans Condensed")),
+        "DejaVu Sans Condensed is missing: scripts/install-deps.sh installs it");
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    QFont narrow(QStringLiteral("DejaVu Sans Condensed"));
+    narrow.setPixelSize(10);
+    QApplication::setFont(narrow);
+    BothWindows windows;
+
+    QCOMPARE(windows.form.scaleFactor(), 1.0);
+    QCOMPARE(windows.box->scaleFactor(), 1.0);
+    QCOMPARE(windows.form.centralWidget()->size(), QSize(481, 120));
+    QCOMPARE(windows.box->size(), QSize(312, 216));
+    // Every twips value of the layouts is a whole number of pixels.
+    const auto notAsDrawn = [](const QWidget& window, std::span<const Control> table) {
+        QStringList off;
+        for (const Control& control : table) {
+            const TwipsRect& r = control.rect;
+            const auto* widget = window.findChild<QWidget*>(fromTable(control.name));
+            if (!widget || widget->geometry() != QRect(r.left / 15, r.top / 15, r.width / 15, r.height / 15))
+                off << fromTable(control.name);
+        }
+        return off;
+    };
+    QCOMPARE(notAsDrawn(windows.form, MainForm::Controls), QStringList());
+    QCOMPARE(notAsDrawn(*windows.box, AboutBox::Controls), QStringList());
+    CHECK_WHOLE(windows.form);
+    CHECK_WHOLE(*windows.box);
+    delete windows.box;
+}
+
+void WindowLayoutTest::lineBoxHeightIsTheSizeHintWithoutItsFloor_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<int>("pixelSize");
+
+    for (const char* style : { "Fusion", "Windows" }) {
+        for (const int pixelSize : { 9, 12, 16, 24 })
+            QTest::addRow("%s, %d-pixel font", style, pixelSize) << QString::fromLatin1(style) << pixelSize;
+    }
+}
+
+// A text box needs the style's frame around one line of its font; QLineEdit's sizeHint asks for that
+// too, but for no less than a 14-pixel line.
+void WindowLayoutTest::lineBoxHeightIsTheSizeHintWithoutItsFloor()
+{
+    QFETCH(QString, style);
+    QFETCH(int, pixelSize);
+
+    QApplication::setStyle(QStyleFactory::create(style));
+    QFont font = m_font;
+    font.setPixelSize(pixelSize);
+    TextBox box;
+    box.setFont(font);
+    const int line = box.fontMetrics().height();
+    if (line >= 14)
+        QCOMPARE(lineBoxHeight(&box), box.sizeHint().height());
+    else
+        QCOMPARE(lineBoxHeight(&box), box.sizeHint().height() - (14 - line));
+}
+
+void WindowLayoutTest::textBoxesAreNamedByTheirLabels_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("txtScore") << "txtScore"
+                              << "Score";
+    QTest::newRow("txtMaxScore") << "txtMaxScore"
+                                 << "Highest Score";
+    QTest::newRow("txtLives") << "txtLives"
+                              << "Lives";
+    QTest::newRow("txtCurrentPPower") << "txtCurrentPPower"
+                                      << "Current P. Power";
+    QTest::newRow("txtMaxPPower") << "txtMaxPPower"
+                                  << "Max P. Power";
+    QTest::newRow("txtCurrentAPower") << "txtCurrentAPower"
+                                      << "Current A. Power";
+    QTest::newRow("txtMaxAPower") << "txtMaxAPower"
+                                  << "Max A. Power";
+    QTest::newRow("txtBossPower") << "txtBossPower"
+                                  << "Boss Power";
+    QTest::newRow("txtMaxBossPower") << "txtMaxBossPower"
+                                     << "Max Boss Power";
+}
+
+void WindowLayoutTest::textBoxesAreNamedByTheirLabels()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, name);
+
+    ScriptedInteraction interaction;
+    MainForm form(interaction);
+    form.show();
+    QCOMPARE(accessibleName(form.findChild<TextBox*>(box)), name);
+}
+
+void WindowLayoutTest::aboutBoxPictureAndButtonAreNamed()
+{
+    AboutBox box;
+    box.show();
+    QVERIFY(!accessibleName(box.Image1).isEmpty());
+    QCOMPARE(accessibleName(box.cmdExit), QStringLiteral("Exit"));
+}
+
+void WindowLayoutTest::pictureIsDrawnForItsSizeAndPixelRatio()
+{
+    QFont larger = m_font;
+    larger.setPointSizeF(m_font.pointSizeF() * 1.5);
+    QApplication::setFont(larger);
+    AboutBox box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+    // ctest runs this once more at QT_SCALE_FACTOR=2 and once at QT_FONT_DPI=144 on X11, where the
+    // picture must have twice and 1.5 times the pixels.
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        QCOMPARE(box.devicePixelRatioF(), qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    if (qEnvironmentVariableIsSet("QT_FONT_DPI") && QGuiApplication::platformName() == QStringLiteral("xcb"))
+        QCOMPARE(box.logicalDpiY() * box.devicePixelRatioF(), qEnvironmentVariable("QT_FONT_DPI").toDouble());
+    const QPixmap picture = box.Image1->pixmap();
+    QCOMPARE(box.Image1->width(), box.Image1->height());
+    // As many pixels as the screen shows there, at the screen's own ratio; at a fractional ratio the
+    // last pixel may reach a little past the label or short of it.
+    QCOMPARE(picture.devicePixelRatio(), box.devicePixelRatioF());
+    QCOMPARE(picture.width(), qRound(box.Image1->width() * box.devicePixelRatioF()));
+    QCOMPARE(picture.height(), picture.width());
+    QVERIFY(std::abs(picture.deviceIndependentSize().width() - box.Image1->width()) < 1.0);
+    QVERIFY(!picture.toImage().allGray());
+}
+
+void WindowLayoutTest::contrastRatio_data()
+{
+    QTest::addColumn<QColor>("first");
+    QTest::addColumn<QColor>("second");
+    QTest::addColumn<qreal>("ratio");
+
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+    QTest::newRow("either way round") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
+    QTest::newRow("a colour on itself") << QColor(120, 30, 200) << QColor(120, 30, 200) << 1.0;
+    QTest::newRow("blue on white") << QColor(0, 0, 255) << QColor(Qt::white) << 8.59;
+    QTest::newRow("blue on a dark frame") << QColor(0, 0, 255) << QColor(53, 53, 53) << 1.43;
+    QTest::newRow("mid grey on white") << QColor(118, 118, 118) << QColor(Qt::white) << 4.54;
+}
+
+void WindowLayoutTest::contrastRatio()
+{
+    QFETCH(QColor, first);
+    QFETCH(QColor, second);
+    QFETCH(qreal, ratio);
+
+    QVERIFY2(std::abs(tarkanis::contrastRatio(first, second) - ratio) < 0.01,
+        qPrintable(QString::number(tarkanis::contrastRatio(first, second))));
+}
+
+void WindowLayoutTest::readableInk_data()
+{
+    QTest::addColumn<QColor>("first");
+    QTest::addColumn<QColor>("second");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("expected");
+
+    const QColor blue(0, 0, 255), link(120, 170, 255), dark(53, 53, 53), light(239, 239, 239);
+    QTest::newRow("the first readable one is kept") << blue << link << light << blue;
+    QTest::newRow("an unreadable one gives way") << blue << link << dark << link;
+    QTest::newRow("none readable on dark: white") << blue << QColor(60, 60, 60) << dark << QColor(Qt::white);
+    QTest::newRow("none readable on light: black")
+        << QColor(Qt::yellow) << QColor(Qt::white) << light << QColor(Qt::black);
+    QTest::newRow("an invalid colour is passed over") << QColor() << blue << light << blue;
+}
+
+void WindowLayoutTest::readableInk()
+{
+    QFETCH(QColor, first);
+    QFETCH(QColor, second);
+    QFETCH(QColor, background);
+    QFETCH(QColor, expected);
+
+    QCOMPARE(tarkanis::readableInk({ first, second }, background), expected);
+}
+
+void WindowLayoutTest::aboutBoxColoursAreReadable_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("whileOpen");
+
+    QTest::newRow("default palette") << false << false;
+    QTest::newRow("dark palette") << true << false;
+    QTest::newRow("dark palette set while the box is open") << true << true;
+}
+
+void WindowLayoutTest::aboutBoxColoursAreReadable()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, whileOpen);
+
+    const QPalette palette = dark ? darkPalette() : QApplication::style()->standardPalette();
+    if (!whileOpen)
+        QApplication::setPalette(palette);
+    BothWindows windows;
+    AboutBox& box = *windows.box;
+    // Qt tells the windows of a new application palette from the event loop.
+    if (whileOpen) {
+        QApplication::setPalette(palette);
+        QTRY_COMPARE(backgroundOf(box.Label4), palette.color(QPalette::Button));
+    }
+
+    // The box follows the palette: the frame in its button face, the margin around it in the colour of
+    // dimmed text.
+    QCOMPARE(backgroundOf(box.Label4), palette.color(QPalette::Button));
+    QCOMPARE(box.grab().toImage().pixelColor(2, box.height() - 2),
+        palette.color(QPalette::Disabled, QPalette::WindowText));
+    for (const QLabel* label : box.findChildren<QLabel*>()) {
+        const qreal contrast = tarkanis::contrastRatio(inkOf(label), backgroundOf(label));
+        QVERIFY2(
+            contrast >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(label->objectName()).arg(contrast)));
+    }
+    for (const QLabel* credit : box.Label6) {
+        if (dark)
+            QCOMPARE(inkOf(credit), palette.color(QPalette::Link));
+        else
+            QCOMPARE(inkOf(credit), QColor(0, 0, 255));
+    }
+    QCOMPARE(inkOf(box.Label5), palette.color(QPalette::Link));
+    delete windows.box;
+}
+
+void WindowLayoutTest::longWordsAreShortenedInTheMiddle_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("shortened");
+
+    const QString path = longPath();
+    QTest::newRow("short message") << "The file \"/tmp/game.zs1\" does not exist." << false;
+    QTest::newRow("long message of short words")
+        << QStringLiteral("Score must be a number. ").repeated(30) << false;
+    QTest::newRow("long path") << "The file \"" + path + "\" does not exist." << true;
+    QTest::newRow("long path with a space")
+        << "The file \"" + path + " copy" + path + "\" is a folder." << true;
+    QTest::newRow("long path on a line of its own")
+        << "Reading failed:\r\n" + path + "\r\nNothing was changed." << true;
+}
+
+void WindowLayoutTest::longWordsAreShortenedInTheMiddle()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, shortened);
+
+    const QFontMetrics metrics(QApplication::font());
+    const int width = 300;
+    const QString result = shortenLongWords(text, metrics, width);
+    if (!shortened) {
+        QCOMPARE(result, text);
+        return;
+    }
+    QVERIFY(result.size() < text.size());
+    // The same words and gaps; each word that was too wide keeps its start and its end.
+    const QStringList before = text.split(QLatin1Char(' '));
+    const QStringList after = result.split(QLatin1Char(' '));
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(result.count(QStringLiteral("\r\n")), text.count(QStringLiteral("\r\n")));
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        for (const QString& word : after[i].split(QStringLiteral("\r\n")))
+            QVERIFY2(metrics.horizontalAdvance(word) <= width, qPrintable(word));
+        if (before[i] == after[i])
+            continue;
+        QVERIFY2(after[i].contains(QChar(0x2026)), qPrintable(after[i]));
+        const QString head = after[i].section(QChar(0x2026), 0, 0);
+        const QString tail = after[i].section(QChar(0x2026), 1);
+        QVERIFY(!head.isEmpty() && before[i].startsWith(head));
+        QVERIFY(!tail.isEmpty() && before[i].endsWith(tail));
+    }
+}
+
+void WindowLayoutTest::messageBoxStaysWithinTheScreen()
+{
+    const QString path = longPath();
+    QCOMPARE(path.size(), 661);
+    const QString text = "The file \"" + path + "\" does not exist.";
+
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tarkanis"), QString(), QMessageBox::Ok);
+    setMessageText(box, text);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY2(box.frameGeometry().width() <= box.screen()->availableGeometry().width(),
+        qPrintable(QString::number(box.frameGeometry().width())));
+    QCOMPARE(box.detailedText(), text);
+    QVERIFY(box.text().startsWith(QStringLiteral("The file \"/ho")));
+    QVERIFY(box.text().endsWith(QStringLiteral(".zs1\" does not exist.")));
+
+    QMessageBox plain(QMessageBox::Warning, QStringLiteral("Tarkanis"), QString(), QMessageBox::Ok);
+    setMessageText(plain, QStringLiteral("The file \"/tmp/game.zs1\" does not exist."));
+    QCOMPARE(plain.text(), QStringLiteral("The file \"/tmp/game.zs1\" does not exist."));
+    QVERIFY(plain.detailedText().isEmpty());
+}
+
+QTEST_MAIN(WindowLayoutTest)
+#include "window_layout_test.moc"
