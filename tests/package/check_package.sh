@@ -32,6 +32,8 @@ step() {
     echo "== $*"
 }
 
+"$root/scripts/install-deps.sh"
+
 package=${1:-}
 if [ -z "$package" ]; then
     step "Building the package"
