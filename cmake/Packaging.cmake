@@ -8,7 +8,8 @@ set(CPACK_PACKAGE_NAME tarkanis-editor)
 set(CPACK_PACKAGE_VENDOR "Nebula Works")
 set(CPACK_PACKAGE_CONTACT "Nebula Works <editor@example.org>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${PROJECT_HOMEPAGE_URL}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor for the score, lives and power meters of Tarkanis save states")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "editor for the score, lives and power meters of Tarkanis save states")
 # CPack indents each line and turns the empty one into the " ." that separates paragraphs.
 set(CPACK_PACKAGE_DESCRIPTION [[
 Tarkanis Save State Editor opens a save state that an SNES emulator wrote

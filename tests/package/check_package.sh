@@ -80,7 +80,8 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# run_logged SECONDS LOG COMMAND...: runs COMMAND with a time limit, its output in LOG, shown on failure.
+# run_logged SECONDS LOG COMMAND...: runs COMMAND with a time limit, its output in LOG, which is shown
+# on failure.
 run_logged() {
     local seconds=$1 log=$2
     shift 2
@@ -122,7 +123,8 @@ chmod 755 "$target/usr/sbin/policy-rc.d"
 step "Installing $(basename "$package") with apt"
 cp "$package" "$target/tmp/"
 run_logged 600 "$work/apt-update.log" "${in_target[@]}" apt-get update
-run_logged 900 "$work/apt-install.log" "${in_target[@]}" apt-get install -y "./tmp/$(basename "$package")"
+run_logged 900 "$work/apt-install.log" "${in_target[@]}" \
+    apt-get install -y "./tmp/$(basename "$package")"
 # shellcheck disable=SC2016 # dpkg-query's own field syntax
 status=$(in_target dpkg-query -W -f '${Status}' "$name")
 if [ "$status" != "install ok installed" ]; then
@@ -142,7 +144,8 @@ mount --bind /tmp/.X11-unix "$target/tmp/.X11-unix" && mounts+=("$target/tmp/.X1
 mkdir -p "$target/run/user" && mkdir -m 700 "$target/run/user/0"
 # Started straight from this shell, not through a function, so that $! is the program itself: chroot
 # and env each replace themselves with the next.
-"${in_target[@]}" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR=/run/user/0 QT_QPA_PLATFORM=xcb /usr/bin/tarkanis-editor >"$work/program.log" 2>&1 &
+"${in_target[@]}" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR=/run/user/0 QT_QPA_PLATFORM=xcb \
+    /usr/bin/tarkanis-editor >"$work/program.log" 2>&1 &
 program_pid=$!
 if ! wait_until 60 x_window_exists "$title"; then
     echo "No window titled 'Tarkanis Save State Editor' appeared within 60 s; the program's output:" >&2
@@ -153,7 +156,8 @@ window=$(x_window_named "$title")
 # Qt sets _NET_WM_PID to its own process id: the window is the installed program's, not another's.
 window_pid=$(xprop -id "$window" _NET_WM_PID | awk '{ print $NF }')
 if [ "$window_pid" != "$program_pid" ]; then
-    echo "The window belongs to process $window_pid, not to the program started in the root ($program_pid)" >&2
+    echo "The window belongs to process $window_pid, not to the program started in the root" \
+        "($program_pid)" >&2
     exit 1
 fi
 echo "Window $window shown by the installed program (process $program_pid): $(x_window_rect "$window")"
@@ -174,7 +178,8 @@ left=()
 while IFS= read -r path; do
     [ -e "$target$path" ] || [ -L "$target$path" ] || continue
     # A folder stays rightly when another installed package owns it too.
-    if [ -d "$target$path" ] && [ ! -L "$target$path" ] && in_target dpkg-query -S "$path" >/dev/null 2>&1; then
+    if [ -d "$target$path" ] && [ ! -L "$target$path" ] \
+        && in_target dpkg-query -S "$path" >/dev/null 2>&1; then
         continue
     fi
     left+=("$path")
