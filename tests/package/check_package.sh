@@ -34,15 +34,6 @@ step() {
 
 "$root/scripts/install-deps.sh"
 
-package=${1:-}
-if [ -z "$package" ]; then
-    step "Building the package"
-    package=$("$root/scripts/package.sh" | tee /dev/stderr | tail -n 1)
-fi
-package=$(realpath "$package")
-[ -f "$package" ] || { echo "No package at $package" >&2; exit 2; }
-name=$(dpkg-deb --field "$package" Package)
-
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/tarkanis-package.XXXXXX")
 target="$work/root"
 mounts=()
@@ -98,6 +89,16 @@ in_target=(chroot "$target" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin H
 in_target() {
     "${in_target[@]}" "$@"
 }
+
+package=${1:-}
+if [ -z "$package" ]; then
+    step "Building the package"
+    "$root/scripts/package.sh" | tee "$work/package.log"
+    package=$(tail -n 1 "$work/package.log")
+fi
+package=$(realpath "$package")
+[ -f "$package" ] || { echo "No package at $package" >&2; exit 2; }
+name=$(dpkg-deb --field "$package" Package)
 
 step "lintian $(basename "$package")"
 timeout 600 lintian --fail-on error,warning --display-info "$package"
