@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev qt6-svg-dev libgl-dev
     xvfb xauth xdotool x11-apps x11-utils openbox imagemagick strace time
     fonts-dejavu-core fonts-dejavu-extra
+    desktop-file-utils appstream dpkg-dev file lintian debootstrap
 )
 
 missing=()
