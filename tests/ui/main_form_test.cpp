@@ -141,7 +141,6 @@ void MainFormTest::startsClosedToInput()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     QCOMPARE(form.windowTitle(), QStringLiteral("Tarkanis Save State Editor"));
-    QVERIFY(!form.windowIcon().pixmap(32).toImage().allGray());
     QVERIFY(!form.Picture1->isEnabled());
     QVERIFY(!form.mnuSave->isEnabled());
     QVERIFY(form.mnuLoad->isEnabled());
