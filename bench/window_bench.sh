@@ -168,9 +168,10 @@ done
 measure_start 20 "$main_title" "$editor" >/dev/null || fail "no map notice arrived for the editor"
 # The floor window is made as large as the editor's, which is only known once it has been shown.
 started "$editor"
-wait_until 20 main_window_ready || fail "the editor did not show its window"
-read -r _ _ editor_width editor_height <<<"$(x_window_rect "$main_window")"
-kill "$(xdotool getwindowpid "$main_window")"
+wait_until 20 x_window_exists "$main_title" || fail "the editor did not show its window"
+shown_window=$(x_window_named "$main_title")
+read -r _ _ editor_width editor_height <<<"$(x_window_rect "$shown_window")"
+kill "$(xdotool getwindowpid "$shown_window")"
 reap "$started_pid" 10 || true
 floor_size="${editor_width}x${editor_height}"
 

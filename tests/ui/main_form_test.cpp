@@ -263,6 +263,8 @@ void MainFormTest::menusHaveTheirCaptionsAndNoShortcuts()
 
 void MainFormTest::focusFollowsTheDesignedOrder()
 {
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        QSKIP("A Wayland client cannot activate its own window, so no widget of it gets the keyboard focus");
     SaveStateFixture files;
     ScriptedInteraction interaction;
     interaction.fileAnswers << files.write("game.zs1", loadedFixture());
