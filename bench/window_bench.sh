@@ -62,16 +62,12 @@ fail() {
 # reaps an ended child at once, so kill -0 fails as soon as it has ended. Returns the child's status.
 reap() {
     local pid=$1 status=0
-    if ! wait_until "$2" child_ended "$pid"; then
+    if ! wait_until "$2" x_process_gone "$pid"; then
         echo "window_bench: process $pid still runs after $2 s; killing it" >&2
         kill -KILL "$pid" 2>/dev/null || true
     fi
     wait "$pid" || status=$?
     return "$status"
-}
-
-child_ended() {
-    ! kill -0 "$1" 2>/dev/null
 }
 
 # started COMMAND...: runs COMMAND in the background under /usr/bin/time (its peak memory goes to
@@ -128,14 +124,16 @@ maps_beyond() {
     [ "$(wc -l <"$maps")" -gt "$1" ]
 }
 
-# Two grabs of the window in a row that are the same: it has been drawn and nothing changes.
+# A grab of the window that is the same as one of the last three: it has been drawn, and nothing
+# changes but a blinking cursor (the peers' hex views have one).
 window_drawn() {
     local window now
     window=$(x_window_named "$1")
     [ -n "$window" ] || return 1
-    now=$(import -window "$window" rgb:- 2>/dev/null | md5sum)
-    [ "$now" = "${last_grab:-}" ] && return 0
-    last_grab=$now
+    now=$(import -window "$window" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1)
+    case " ${recent_grabs[*]} " in *" $now "*) return 0 ;; esac
+    recent_grabs+=("$now")
+    ((${#recent_grabs[@]} <= 3)) || recent_grabs=("${recent_grabs[@]:1}")
     return 1
 }
 
@@ -145,7 +143,7 @@ measure_start() {
     local limit=$1 title=$2 before started_at shown window pid
     shift 2
     before=$(wc -l <"$maps")
-    last_grab=
+    recent_grabs=()
     started_at=$(x_now_us)
     started "$@"
     wait_until "$limit" maps_beyond "$before" || { reap "$started_pid" 5 || true; return 1; }
@@ -403,13 +401,11 @@ for peer in okteta ghex; do
         printf '  %-8s not installed\n' "$peer"
         continue
     fi
-    case $peer in
-        okteta) suffix=' .*Okteta$' ;;
-        ghex) suffix=' .*GHex$' ;;
-    esac
     for file in "$small" "$large"; do
         name=$(basename "$file")
-        title="^${name//./\\.}$suffix"
+        # Both peers name the window after the file first (xdotool cannot match the rest of their titles,
+        # which are not Latin-1).
+        title="^${name//./\\.}"
         # A warm-up start, not counted, so that the peer's libraries are in the file cache.
         measure_start 60 "$title" "$peer" "$file" >/dev/null || fail "$peer did not show $name"
         times=() rss=()
