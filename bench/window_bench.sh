@@ -137,8 +137,23 @@ window_drawn() {
     return 1
 }
 
+# Its memory has grown by no more than 1 % over the last ten polls (about a third of a second): a
+# program that reads its file after showing the window (ghex does) has finished reading it.
+memory_settled() {
+    local now
+    now=$(awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null)
+    [ -n "$now" ] || return 1
+    if [ "$now" -gt $((settled_top + settled_top / 100)) ]; then
+        settled_top=$now settled_polls=0
+        return 1
+    fi
+    settled_polls=$((settled_polls + 1))
+    [ "$settled_polls" -ge 10 ]
+}
+
 # measure_start SECONDS TITLE COMMAND...: prints the microseconds from exec to the first map notice,
-# and the peak resident set size in KiB, measured once the window titled TITLE has been drawn.
+# and the peak resident set size in KiB, measured once the window titled TITLE has been drawn and
+# the program's memory has stopped growing.
 measure_start() {
     local limit=$1 title=$2 before started_at shown window pid
     shift 2
@@ -151,6 +166,8 @@ measure_start() {
     wait_until "$limit" window_drawn "$title" || { reap "$started_pid" 5 || true; return 1; }
     window=$(x_window_named "$title")
     pid=$(xdotool getwindowpid "$window")
+    settled_top=0 settled_polls=0
+    wait_until "$limit" memory_settled "$pid" || true
     kill "$pid"
     reap "$started_pid" 10 || true
     echo "$((shown - started_at)) $(tail -n 1 "$work/rss")"
