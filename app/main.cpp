@@ -1,8 +1,10 @@
 // SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "artwork.h"
 #include "main_form.h"
 #include "user_interaction.h"
+#include "version.h"
 
 #include <QApplication>
 
@@ -10,10 +12,13 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tarkanis-editor"));
-    QApplication::setDesktopFileName(QStringLiteral("tarkanis-editor"));
+    // The desktop entry's name: it lets a Wayland compositor or a taskbar match the window to it.
+    QApplication::setDesktopFileName(QLatin1String(tarkanis::ApplicationId));
 
     tarkanis::QtUserInteraction interaction;
     tarkanis::MainForm window(interaction);
     window.show();
+    // Only now, so that decoding the icon does not hold up the window's first appearance.
+    window.setWindowIcon(tarkanis::programIcon());
     return QApplication::exec();
 }

@@ -1,30 +1,39 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Measures the editor against bench/window/bare_window, a Qt program that shows one empty QMainWindow,
-# side by side in one run, in a private X server:
+# Measures the editor against bench/window/floor_window, a Qt program that shows a main window with
+# the same File and Help menus and one label, side by side in one run, in a private X server:
 #   1. the time from starting each program to the X server mapping its window, and each one's peak
 #      memory (no window manager, so that nothing else decides when a window is mapped);
 #   2. the system calls that one Load and one Save make on the save-state file, traced with strace,
 #      against the least the job needs (with openbox, to drive the editor by keyboard);
 #   3. the cost of those calls on a 10 KiB file and on a 1 GiB sparse file, and the editor's peak
-#      memory after loading and saving each.
-# A benchmark, not a test: it prints figures and fails only when it cannot measure.
+#      memory after loading and saving each;
+#   4. two hex editors from Debian, okteta and ghex, started on the same two files, measured as in 1
+#      (skipped with PEERS=0, or for a program that is not installed).
+# A benchmark, not a test: it prints figures and fails only when it cannot measure. Every wait has a
+# time limit, and every program it starts runs under timeout(1).
 #
 # Usage: bench/window_bench.sh [BUILD_DIR]   (default build-window-bench; configured Release and built)
-# RUNS (default 11) start-ups of each program; REPEATS (default 5) loads and saves of each file.
+# RUNS (default 11) start-ups of each program; REPEATS (default 5) loads and saves of each file;
+# PEER_RUNS (default 5) start-ups of each peer on each file.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$root/build-window-bench}
 runs=${RUNS:-11}
 repeats=${REPEATS:-5}
+peer_runs=${PEER_RUNS:-5}
+peers=${PEERS:-1}
+# No program the script starts may live longer than this, whatever goes wrong.
+life=300
 
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTARKANIS_BUILD_UI=ON \
     -DTARKANIS_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)" --target tarkanis-editor bare_window >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc)" --target tarkanis-editor floor_window >/dev/null
 editor="$build_dir/app/tarkanis-editor"
-bare="$build_dir/bench/window/bare_window"
+floor="$build_dir/bench/window/floor_window"
+floor_title='^Floor window$'
 
 # shellcheck source=../tests/e2e/x_session.sh
 source "$root/tests/e2e/x_session.sh"
@@ -49,12 +58,31 @@ fail() {
     exit 1
 }
 
+# reap PID SECONDS: waits for a child of this shell, but no longer than SECONDS; then kills it. Bash
+# reaps an ended child at once, so kill -0 fails as soon as it has ended. Returns the child's status.
+reap() {
+    local pid=$1 status=0
+    if ! wait_until "$2" x_process_gone "$pid"; then
+        echo "window_bench: process $pid still runs after $2 s; killing it" >&2
+        kill -KILL "$pid" 2>/dev/null || true
+    fi
+    wait "$pid" || status=$?
+    return "$status"
+}
+
+# started COMMAND...: runs COMMAND in the background under /usr/bin/time (its peak memory goes to
+# $work/rss) and timeout; sets started_pid.
+started() {
+    timeout -k 5 "$life" /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1 &
+    started_pid=$!
+}
+
 median() {
     printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 ratio() {
-    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
+    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'
 }
 
 ms() {
@@ -65,84 +93,129 @@ mib() {
     awk -v kib="$1" 'BEGIN { printf "%.1f MiB", kib / 1024 }'
 }
 
+fastest() {
+    printf '%s\n' "$@" | sort -n | head -n 1
+}
+
+slowest() {
+    printf '%s\n' "$@" | sort -n | tail -n 1
+}
+
 echo "Window and system calls: $(date -u +%Y-%m-%d), $(nproc) CPUs, $(uname -sr), Qt $(pkg-config --modversion Qt6Widgets 2>/dev/null || echo '?'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # --- 1. Start-up time and peak memory ----------------------------------------------------------------
 
-x_session_start || fail "no X session"
 maps="$work/maps"
-: >"$maps"
-# One line per window that the server maps on the screen, stamped as the notice arrives.
-stdbuf -oL xev -root -event substructure 2>/dev/null | while IFS= read -r line; do
-    case $line in MapNotify*) echo "${EPOCHREALTIME//[!0-9]/}" ;; esac
-done >"$maps" &
-listener_pid=$!
+# listen: one line per window that the server maps on the screen, stamped as the notice arrives.
+listen() {
+    : >"$maps"
+    stdbuf -oL xev -root -event substructure 2>/dev/null | while IFS= read -r line; do
+        case $line in MapNotify*) echo "${EPOCHREALTIME//[!0-9]/}" ;; esac
+    done >"$maps" &
+    listener_pid=$!
+}
+
+stop_listening() {
+    kill "$listener_pid" 2>/dev/null || true
+    listener_pid=
+}
 
 maps_beyond() {
     [ "$(wc -l <"$maps")" -gt "$1" ]
 }
 
-# Two grabs of the window in a row that are the same: it has been drawn and nothing changes.
+# A grab of the window that is the same as one of the last three: it has been drawn, and nothing
+# changes but a blinking cursor (the peers' hex views have one).
 window_drawn() {
     local window now
     window=$(x_window_named "$1")
     [ -n "$window" ] || return 1
-    now=$(import -window "$window" rgb:- 2>/dev/null | md5sum)
-    [ "$now" = "${last_grab:-}" ] && return 0
-    last_grab=$now
+    now=$(import -window "$window" rgb:- 2>/dev/null | md5sum | cut -d' ' -f1)
+    case " ${recent_grabs[*]} " in *" $now "*) return 0 ;; esac
+    recent_grabs+=("$now")
+    ((${#recent_grabs[@]} <= 3)) || recent_grabs=("${recent_grabs[@]:1}")
     return 1
 }
 
-# measure_start PROGRAM TITLE: prints the microseconds from exec to the map notice, and the peak
-# resident set size in KiB, measured once the window has been drawn.
-measure_start() {
-    local program=$1 title=$2 before started shown timer window pid
-    before=$(wc -l <"$maps")
-    last_grab=
-    started=$(x_now_us)
-    /usr/bin/time -f %M -o "$work/rss" "$program" >/dev/null 2>&1 &
-    timer=$!
-    wait_until 20 maps_beyond "$before" || return 1
-    shown=$(sed -n "$((before + 1))p" "$maps")
-    wait_until 20 window_drawn "$title" || return 1
-    window=$(x_window_named "$title")
-    pid=$(xdotool getwindowpid "$window")
-    kill "$pid"
-    wait "$timer" || true
-    echo "$((shown - started)) $(tail -n 1 "$work/rss")"
+# Its memory has grown by no more than 1 % over the last ten polls (about a third of a second): a
+# program that reads its file after showing the window (ghex does) has finished reading it.
+memory_settled() {
+    local now
+    now=$(awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null)
+    [ -n "$now" ] || return 1
+    if [ "$now" -gt $((settled_top + settled_top / 100)) ]; then
+        settled_top=$now settled_polls=0
+        return 1
+    fi
+    settled_polls=$((settled_polls + 1))
+    [ "$settled_polls" -ge 10 ]
 }
 
+# measure_start SECONDS TITLE COMMAND...: prints the microseconds from exec to the first map notice,
+# and the peak resident set size in KiB, measured once the window titled TITLE has been drawn and
+# the program's memory has stopped growing.
+measure_start() {
+    local limit=$1 title=$2 before started_at shown window pid
+    shift 2
+    before=$(wc -l <"$maps")
+    recent_grabs=()
+    started_at=$(x_now_us)
+    started "$@"
+    wait_until "$limit" maps_beyond "$before" || { reap "$started_pid" 5 || true; return 1; }
+    shown=$(sed -n "$((before + 1))p" "$maps")
+    wait_until "$limit" window_drawn "$title" || { reap "$started_pid" 5 || true; return 1; }
+    window=$(x_window_named "$title")
+    pid=$(xdotool getwindowpid "$window")
+    settled_top=0 settled_polls=0
+    wait_until "$limit" memory_settled "$pid" || true
+    kill "$pid"
+    reap "$started_pid" 10 || true
+    echo "$((shown - started_at)) $(tail -n 1 "$work/rss")"
+}
+
+x_session_start || fail "no X session"
+listen
 # The first start-ups warm the file cache; they also show that the listener hears the server.
 for attempt in 1 2 3; do
-    measure_start "$bare" '^Bare window$' >/dev/null && break
-    [ "$attempt" -lt 3 ] || fail "no map notice arrived for the bare window"
+    measure_start 20 "$floor_title" "$floor" >/dev/null && break
+    [ "$attempt" -lt 3 ] || fail "no map notice arrived for the floor window"
 done
-measure_start "$editor" "$main_title" >/dev/null || fail "no map notice arrived for the editor"
+measure_start 20 "$main_title" "$editor" >/dev/null || fail "no map notice arrived for the editor"
+# The floor window is made as large as the editor's, which is only known once it has been shown.
+started "$editor"
+wait_until 20 x_window_exists "$main_title" || fail "the editor did not show its window"
+shown_window=$(x_window_named "$main_title")
+read -r _ _ editor_width editor_height <<<"$(x_window_rect "$shown_window")"
+kill "$(xdotool getwindowpid "$shown_window")"
+reap "$started_pid" 10 || true
+floor_size="${editor_width}x${editor_height}"
 
-editor_times=() bare_times=() editor_rss=() bare_rss=()
+editor_times=() floor_times=() editor_rss=() floor_rss=()
 for ((run = 0; run < runs; run++)); do
-    read -r t m <<<"$(measure_start "$editor" "$main_title")" || fail "the editor did not show its window"
+    read -r t m <<<"$(measure_start 20 "$main_title" "$editor")" || fail "the editor did not show its window"
     editor_times+=("$t") editor_rss+=("$m")
-    read -r t m <<<"$(measure_start "$bare" '^Bare window$')" || fail "the bare window did not show"
-    bare_times+=("$t") bare_rss+=("$m")
+    read -r t m <<<"$(measure_start 20 "$floor_title" "$floor" "$floor_size")" || fail "the floor window did not show"
+    floor_times+=("$t") floor_rss+=("$m")
 done
-kill "$listener_pid" 2>/dev/null || true
-listener_pid=
+stop_listening
 x_session_stop
 
-et=$(median "${editor_times[@]}") bt=$(median "${bare_times[@]}")
-em=$(median "${editor_rss[@]}") bm=$(median "${bare_rss[@]}")
+et=$(median "${editor_times[@]}") ft=$(median "${floor_times[@]}")
+em=$(median "${editor_rss[@]}") fm=$(median "${floor_rss[@]}")
 echo
-echo "Start-up to the window mapped (MapNotify), median of $runs, alternating, no window manager:"
+echo "Start-up to the window mapped (MapNotify), median of $runs, alternating, no window manager;"
+echo "both windows $floor_size pixels:"
 printf '  %-12s %10s   (fastest %s, slowest %s)\n' editor "$(ms "$et")" \
-    "$(ms "$(printf '%s\n' "${editor_times[@]}" | sort -n | head -n 1)")" \
-    "$(ms "$(printf '%s\n' "${editor_times[@]}" | sort -n | tail -n 1)")"
-printf '  %-12s %10s   (fastest %s, slowest %s)\n' bare_window "$(ms "$bt")" \
-    "$(ms "$(printf '%s\n' "${bare_times[@]}" | sort -n | head -n 1)")" \
-    "$(ms "$(printf '%s\n' "${bare_times[@]}" | sort -n | tail -n 1)")"
-printf '  %-12s %10s\n' ratio "$(ratio "$et" "$bt")"
+    "$(ms "$(fastest "${editor_times[@]}")")" "$(ms "$(slowest "${editor_times[@]}")")"
+printf '  %-12s %10s   (fastest %s, slowest %s)\n' floor_window "$(ms "$ft")" \
+    "$(ms "$(fastest "${floor_times[@]}")")" "$(ms "$(slowest "${floor_times[@]}")")"
+printf '  %-12s %10s   (target at most 1.03)\n' ratio "$(ratio "$et" "$ft")"
 echo "Peak memory (maximum resident set size, window shown and drawn), median of $runs:"
-printf '  %-12s %10s\n' editor "$(mib "$em")" bare_window "$(mib "$bm")" ratio "$(ratio "$em" "$bm")"
+printf '  %-12s %10s   (fastest %s, slowest %s)\n' editor "$(mib "$em")" \
+    "$(mib "$(fastest "${editor_rss[@]}")")" "$(mib "$(slowest "${editor_rss[@]}")")"
+printf '  %-12s %10s   (fastest %s, slowest %s)\n' floor_window "$(mib "$fm")" \
+    "$(mib "$(fastest "${floor_rss[@]}")")" "$(mib "$(slowest "${floor_rss[@]}")")"
+printf '  %-12s %10s   (target at most 1.03)\n' ratio "$(ratio "$em" "$fm")"
 
 # --- 2 and 3. System calls of Load and Save, on a small and a large file ------------------------------
 
@@ -167,19 +240,17 @@ load_and_save() {
 
 # Peak memory of a whole session that loads and saves the file once.
 session_rss() {
-    local timer
-    /usr/bin/time -f %M -o "$work/rss" "$editor" >/dev/null 2>&1 &
-    timer=$!
+    started "$editor"
     wait_until "$timeout" main_window_ready || fail "the editor did not start"
     load_and_save "$1"
     file_exit || fail "the File menu did not open"
-    wait "$timer" || fail "the editor ended with a failure"
+    reap "$started_pid" "$timeout" || fail "the editor ended with a failure"
     tail -n 1 "$work/rss"
 }
 rss_small=$(session_rss "$small")
 rss_large=$(session_rss "$large")
 
-strace -f -ttt -T -y -e trace=file,desc -o "$work/strace" "$editor" >/dev/null 2>&1 &
+timeout -k 5 "$life" strace -f -ttt -T -y -e trace=file,desc -o "$work/strace" "$editor" >/dev/null 2>&1 &
 tracer=$!
 wait_until "$timeout" main_window_ready || fail "the editor did not start under strace"
 # Alternating, so that neither file gains from coming later.
@@ -188,7 +259,7 @@ for ((i = 0; i < repeats; i++)); do
     load_and_save "$large"
 done
 file_exit || fail "the File menu did not open"
-wait "$tracer" || fail "the editor ended with a failure under strace"
+reap "$tracer" "$timeout" || fail "the editor ended with a failure under strace"
 
 # operations PATH: one line per Load or Save of the file, in order:
 #   kind  own-calls  own-names  own-µs  bytes  other-calls  other-names
@@ -325,3 +396,43 @@ printf '  %-22s %14s %14s %8s\n' "peak memory, session" "$(mib "$rss_small")" "$
     "$(ratio "$rss_large" "$rss_small")"
 echo "(µs in the calls: the durations strace -T gives, summed over the command's calls; strace slows"
 echo " every call, so they are larger than without it, alike for both files.)"
+
+# --- 4. Peers: two hex editors from Debian on the same files -----------------------------------------
+
+x_session_stop
+[ "$peers" = 0 ] && exit 0
+x_session_start || fail "no X session for the peers"
+listen
+echo
+echo "Peers, started on each file (given on the command line), median of $peer_runs; measured as in 1."
+echo "The editor takes no file at start: its start-up is the one above, its memory that of a session"
+echo "that loads and saves the file (from 3)."
+row() {
+    printf '  %-8s %-14s %11s %9s %12s %9s\n' "$@"
+}
+row program file start-up "x editor" "peak memory" "x editor"
+row editor "10 KiB" "$(ms "$et")" 1.000 "$(mib "$rss_small")" 1.000
+row editor "1 GiB sparse" "$(ms "$et")" 1.000 "$(mib "$rss_large")" 1.000
+for peer in okteta ghex; do
+    if ! command -v "$peer" >/dev/null; then
+        printf '  %-8s not installed\n' "$peer"
+        continue
+    fi
+    for file in "$small" "$large"; do
+        name=$(basename "$file")
+        # Both peers name the window after the file first (xdotool cannot match the rest of their titles,
+        # which are not Latin-1).
+        title="^${name//./\\.}"
+        # A warm-up start, not counted, so that the peer's libraries are in the file cache.
+        measure_start 60 "$title" "$peer" "$file" >/dev/null || fail "$peer did not show $name"
+        times=() rss=()
+        for ((run = 0; run < peer_runs; run++)); do
+            read -r t m <<<"$(measure_start 60 "$title" "$peer" "$file")" || fail "$peer did not show $name"
+            times+=("$t") rss+=("$m")
+        done
+        pt=$(median "${times[@]}") pm=$(median "${rss[@]}")
+        if [ "$file" = "$small" ]; then own=$rss_small what="10 KiB"; else own=$rss_large what="1 GiB sparse"; fi
+        row "$peer" "$what" "$(ms "$pt")" "$(ratio "$pt" "$et")" "$(mib "$pm")" "$(ratio "$pm" "$own")"
+    done
+done
+stop_listening

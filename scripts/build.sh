@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Configures and builds one build tree. Usage: scripts/build.sh BUILD_DIR [cmake options...]
+# Configures and builds one build tree.
 set -euo pipefail
+if [ $# -lt 1 ] || [ -z "$1" ]; then
+    echo "Usage: scripts/build.sh BUILD_DIR [cmake options...]" >&2
+    exit 2
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$1
 shift

@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     qt6-base-dev qt6-svg-dev libgl-dev
     xvfb xauth xdotool x11-apps x11-utils openbox imagemagick strace time
+    weston qt6-wayland
     fonts-dejavu-core fonts-dejavu-extra
     desktop-file-utils appstream dpkg-dev file lintian debootstrap
 )

@@ -4,10 +4,11 @@
 # Installs what is missing, builds the editor and starts it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build" -DBUILD_TESTING=OFF
+# Before anything else: without a display, installing and building would be time spent for nothing.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display is available (neither DISPLAY nor WAYLAND_DISPLAY is set): the editor needs a desktop session." >&2
     exit 1
 fi
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" "$root/build" -DBUILD_TESTING=OFF
 exec "$root/build/app/tarkanis-editor"

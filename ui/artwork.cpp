@@ -3,6 +3,8 @@
 
 #include "artwork.h"
 
+#include "version.h"
+
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -27,9 +29,11 @@ QPixmap render(const QString& resource, int side, qreal devicePixelRatio)
 
 QIcon programIcon()
 {
+    // PNGs rendered when the program was built; QIcon reads each one only when a size is asked for.
     QIcon icon;
-    for (const int side : { 16, 24, 32, 48, 64, 128, 256 })
-        icon.addPixmap(render(QStringLiteral(":/icons/tarkanis-editor.svg"), side, 1.0));
+    for (const int side : { 16, 24, 32, 48, 64 })
+        icon.addFile(QStringLiteral(":/icons/%1x%1/%2.png").arg(side).arg(QLatin1String(ApplicationId)),
+            QSize(side, side));
     return icon;
 }
 

@@ -8,8 +8,9 @@
 
 namespace tarkanis {
 
-// The program's drawings are SVG resources, rendered here directly so that they never depend on an
-// image-format plugin being installed.
+// The program's drawings. The icon comes as PNGs rendered from its SVG at build time (Qt reads PNG
+// without any plugin); the about box's picture is an SVG resource rendered here directly, so that it
+// never depends on an image-format plugin being installed.
 QIcon programIcon();
 QPixmap aboutPicture(int side, qreal devicePixelRatio);
 

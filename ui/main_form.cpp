@@ -4,7 +4,6 @@
 #include "main_form.h"
 
 #include "about_box.h"
-#include "artwork.h"
 #include "text_box.h"
 #include "twips.h"
 #include "user_interaction.h"
@@ -15,6 +14,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QWindow>
 
 namespace tarkanis {
 
@@ -63,7 +63,6 @@ MainForm::MainForm(UserInteraction& interaction, QWidget* parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Tarkanis Save State Editor"));
-    setWindowIcon(programIcon());
     // A fixed single border: no resizing, no minimize or maximize button.
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
         | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -264,6 +263,20 @@ void MainForm::mnuAbout_Click()
 {
     if (!m_aboutBox)
         m_aboutBox = new AboutBox();
+    // A Wayland client cannot place a window of its own, so while this window is shown the box is made
+    // transient for it, and the compositor puts it over this window; under X11 the box still asks for
+    // the centre of the screen and gets it. The box stays a window of its own rather than a child, so
+    // that it can outlive this one. Qt lets no transient window keep the program running, so the link
+    // is cut as soon as this window hides: an open box must then keep the program alive by itself.
+    if (QWindow* own = windowHandle(); own && isVisible()) {
+        m_aboutBox->winId(); // gives the box the native window that carries the link
+        m_aboutBox->windowHandle()->setTransientParent(own);
+        disconnect(own, &QWindow::visibleChanged, m_aboutBox, nullptr);
+        connect(own, &QWindow::visibleChanged, m_aboutBox, [this](bool visible) {
+            if (!visible && m_aboutBox->windowHandle())
+                m_aboutBox->windowHandle()->setTransientParent(nullptr);
+        });
+    }
     m_aboutBox->lblProgramName->setText(QStringLiteral("Tarkanis (SNES)"));
     m_aboutBox->lblProgramVersion->setText(AboutBox::versionText());
     m_aboutBox->lblProgramType->setText(QStringLiteral("Save State Editor"));

@@ -70,6 +70,10 @@ x_session_start() {
     fi
 }
 
+x_process_gone() {
+    ! kill -0 "$1" 2>/dev/null
+}
+
 x_window_manager_running() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
@@ -79,6 +83,8 @@ x_session_stop() {
     for pid in "$X_WM_PID" "$X_SERVER_PID"; do
         if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
             kill "$pid" 2>/dev/null || true
+            # Bash reaps an ended child at once; one that ignores the signal is killed after 5 s.
+            wait_until 5 x_process_gone "$pid" || kill -KILL "$pid" 2>/dev/null || true
             wait "$pid" 2>/dev/null || true
         fi
     done

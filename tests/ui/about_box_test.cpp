@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace tarkanis;
 using namespace tarkanis::test;
@@ -67,6 +68,7 @@ private slots:
     void twoAboutsLeaveOneBox();
     void enterClosesTheBox();
     void afterExitANewAboutFillsAFreshBox();
+    void aboutBoxIsTransientForTheShownMainWindow();
     void fileExitClosesTheAboutBoxToo();
     void closingTheMainWindowLeavesTheAboutBoxRunning();
 };
@@ -169,11 +171,13 @@ void AboutBoxTest::exitButtonIsTheOnlyFocusStopAndLiesOnTop()
     }
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
-    QCOMPARE(QApplication::focusWidget(), box.cmdExit);
-
     const QPoint overlap = box.cmdExit->geometry().topLeft() + QPoint(2, 10);
     QVERIFY(box.lblProgramName->geometry().contains(overlap));
     QCOMPARE(box.Frame1->childAt(overlap), box.cmdExit);
+
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        QSKIP("A Wayland client cannot activate its own window, so no widget of it gets the keyboard focus");
+    QCOMPARE(QApplication::focusWidget(), box.cmdExit);
 }
 
 void AboutBoxTest::firstAboutShowsTheFilledBox()
@@ -203,12 +207,44 @@ void AboutBoxTest::firstAboutShowsTheFilledBox()
     QVERIFY(!lines[3].isEmpty());
     QVERIFY(!box->Label7->text().contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
 
-    QCOMPARE(box->geometry().center(), box->screen()->geometry().center());
     // The main window stays usable beside it.
     QVERIFY(!box->isModal());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(form.mnuLoad->isEnabled());
+
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        QSKIP("A Wayland client neither places its windows on the screen nor learns where they are");
+    QCOMPARE(box->geometry().center(), box->screen()->geometry().center());
     delete box;
+}
+
+// Transient for the main window while that is shown, so that a Wayland compositor puts the box over
+// it; cut loose when it closes, so that the box can keep the program running on its own.
+void AboutBoxTest::aboutBoxIsTransientForTheShownMainWindow()
+{
+    ScriptedInteraction interaction;
+    MainForm form(interaction);
+    form.mnuAbout->trigger();
+    QPointer<AboutBox> box = form.aboutBox();
+    QVERIFY(box);
+    QVERIFY(!box->windowHandle() || !box->windowHandle()->transientParent());
+    box->cmdExit->click();
+    QTRY_VERIFY(!box);
+
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (int command = 0; command < 2; ++command) {
+        form.mnuAbout->trigger();
+        box = form.aboutBox();
+        QVERIFY(box && box->windowHandle());
+        QCOMPARE(box->windowHandle()->transientParent(), form.windowHandle());
+    }
+
+    form.close();
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->windowHandle()->transientParent(), nullptr);
+    box->cmdExit->click();
+    QTRY_VERIFY(!box);
 }
 
 void AboutBoxTest::twoAboutsLeaveOneBox()
