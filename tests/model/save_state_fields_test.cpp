@@ -5,6 +5,7 @@
 #include "test_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -477,29 +478,26 @@ TEST_F(ReadWrite, AFileThatShrankAfterItWasReadIsNotWrittenNorExtended)
     expectUnchanged(shrunk, path);
 }
 
-// Permission checks do not apply to root, who runs these tests in CI; there the call runs in a child
-// process that has given up root first. Returns nothing when that is not possible.
-std::optional<Outcome> outcomeAsUnprivilegedUser(const std::function<void()>& call)
+// Runs `body` in a child process and gives back the text it returned, or nothing when the child could
+// not be started or did not finish cleanly. The child never returns into the test runner.
+std::optional<std::string> reportOfChild(const std::function<std::string()>& body)
 {
-    if (::geteuid() != 0)
-        return outcomeOf(call);
-
     int channel[2];
     if (::pipe(channel) != 0)
         return std::nullopt;
     const pid_t child = ::fork();
-    if (child < 0)
+    if (child < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
         return std::nullopt;
+    }
     if (child == 0) {
         ::close(channel[0]);
         std::string report;
-        constexpr gid_t nobody = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
-            report = "S";
-        } else {
-            const Outcome outcome = outcomeOf(call);
-            report = std::to_string(static_cast<int>(outcome.how))
-                + std::to_string(static_cast<int>(outcome.kind)) + outcome.what;
+        try {
+            report = body();
+        } catch (const std::exception& error) {
+            report = std::string("unexpected exception: ") + error.what();
         }
         const bool sent
             = ::write(channel[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
@@ -513,10 +511,30 @@ std::optional<Outcome> outcomeAsUnprivilegedUser(const std::function<void()>& ca
     ::close(channel[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.size() < 2 || report[0] == 'S')
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
-    return Outcome { static_cast<Outcome::How>(report[0] - '0'),
-        static_cast<SaveStateError::Kind>(report[1] - '0'), report.substr(2), {} };
+    return report;
+}
+
+// Permission checks do not apply to root, who runs these tests in CI; there the call runs in a child
+// process that has given up root first. Returns nothing when that is not possible.
+std::optional<Outcome> outcomeAsUnprivilegedUser(const std::function<void()>& call)
+{
+    if (::geteuid() != 0)
+        return outcomeOf(call);
+
+    const std::optional<std::string> report = reportOfChild([&]() -> std::string {
+        constexpr gid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            return "S";
+        const Outcome outcome = outcomeOf(call);
+        return std::to_string(static_cast<int>(outcome.how)) + std::to_string(static_cast<int>(outcome.kind))
+            + outcome.what;
+    });
+    if (!report || report->size() < 2 || !std::isdigit(static_cast<unsigned char>((*report)[0])))
+        return std::nullopt;
+    return Outcome { static_cast<Outcome::How>((*report)[0] - '0'),
+        static_cast<SaveStateError::Kind>((*report)[1] - '0'), report->substr(2), {} };
 }
 
 struct PermissionCase {
@@ -724,43 +742,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangedOnDisk, ::testing::ValuesIn(changeCases()
 std::string inPrivateTmpfs(
     const fs::path& folder, std::size_t size, const std::function<std::string()>& check)
 {
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return "skip: no pipe";
-    const pid_t child = ::fork();
-    if (child < 0)
-        return "skip: no fork";
-    if (child == 0) {
-        ::close(channel[0]);
-        std::string report;
+    const std::optional<std::string> report = reportOfChild([&]() -> std::string {
         const std::string options = "size=" + std::to_string(size);
         if (::unshare(CLONE_NEWNS) != 0)
-            report = std::string("skip: cannot have a mount namespace of its own: ") + std::strerror(errno);
-        else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            return std::string("skip: cannot have a mount namespace of its own: ") + std::strerror(errno);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
             || ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
-            report = std::string("skip: cannot mount a tmpfs: ") + std::strerror(errno);
-        else {
-            try {
-                report = check();
-            } catch (const std::exception& error) {
-                report = std::string("unexpected exception: ") + error.what();
-            }
-        }
-        const bool sent
-            = ::write(channel[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(channel[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<std::size_t>(got));
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "the child process did not finish cleanly: " + report;
-    return report;
+            return std::string("skip: cannot mount a tmpfs: ") + std::strerror(errno);
+        return check();
+    });
+    return report ? *report : std::string("the child process did not finish cleanly");
 }
 
 // Fills the file system that holds `folder` to the last byte.
