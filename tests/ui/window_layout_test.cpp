@@ -396,24 +396,17 @@ void WindowLayoutTest::textBoxesAreNamedByTheirLabels_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("txtScore") << "txtScore"
-                              << "Score";
-    QTest::newRow("txtMaxScore") << "txtMaxScore"
-                                 << "Highest Score";
-    QTest::newRow("txtLives") << "txtLives"
-                              << "Lives";
-    QTest::newRow("txtCurrentPPower") << "txtCurrentPPower"
-                                      << "Current P. Power";
-    QTest::newRow("txtMaxPPower") << "txtMaxPPower"
-                                  << "Max P. Power";
-    QTest::newRow("txtCurrentAPower") << "txtCurrentAPower"
-                                      << "Current A. Power";
-    QTest::newRow("txtMaxAPower") << "txtMaxAPower"
-                                  << "Max A. Power";
-    QTest::newRow("txtBossPower") << "txtBossPower"
-                                  << "Boss Power";
-    QTest::newRow("txtMaxBossPower") << "txtMaxBossPower"
-                                     << "Max Boss Power";
+    // clang-format off
+    QTest::newRow("txtScore") << "txtScore" << "Score";
+    QTest::newRow("txtMaxScore") << "txtMaxScore" << "Highest Score";
+    QTest::newRow("txtLives") << "txtLives" << "Lives";
+    QTest::newRow("txtCurrentPPower") << "txtCurrentPPower" << "Current P. Power";
+    QTest::newRow("txtMaxPPower") << "txtMaxPPower" << "Max P. Power";
+    QTest::newRow("txtCurrentAPower") << "txtCurrentAPower" << "Current A. Power";
+    QTest::newRow("txtMaxAPower") << "txtMaxAPower" << "Max A. Power";
+    QTest::newRow("txtBossPower") << "txtBossPower" << "Boss Power";
+    QTest::newRow("txtMaxBossPower") << "txtMaxBossPower" << "Max Boss Power";
+    // clang-format on
 }
 
 void WindowLayoutTest::textBoxesAreNamedByTheirLabels()
