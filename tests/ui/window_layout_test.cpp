@@ -203,6 +203,16 @@ struct BothWindows {
 
 #define CHECK_WHOLE(window) QVERIFY2(cutTexts(window).isEmpty(), qPrintable(cutTexts(window).join("; ")))
 
+// A Wayland compositor places a client's windows and tells it nothing of where, so there this one
+// check is skipped, with the reason printed, and the rest of the test goes on.
+#define CHECK_CENTRED_ON_SCREEN(window)                                                                      \
+    do {                                                                                                     \
+        if (QGuiApplication::platformName() == QLatin1String("wayland"))                                     \
+            qInfo("SKIP centring: a Wayland client is not told where its windows are on the screen");        \
+        else                                                                                                 \
+            QCOMPARE((window).geometry().center(), (window).screen()->geometry().center());                  \
+    } while (false)
+
 class WindowLayoutTest : public QObject {
     Q_OBJECT
 
@@ -296,7 +306,7 @@ void WindowLayoutTest::textsAreWholeAndBoxesTallEnough()
     // The windows stay fixed-size, the box centred; the menu bar keeps Qt's own height.
     QCOMPARE(windows.form.minimumSize(), windows.form.maximumSize());
     QCOMPARE(windows.box->minimumSize(), windows.box->maximumSize());
-    QCOMPARE(windows.box->geometry().center(), windows.box->screen()->geometry().center());
+    CHECK_CENTRED_ON_SCREEN(*windows.box);
     QCOMPARE(windows.form.centralWidget()->y(), windows.form.menuBar()->height());
     QCOMPARE(windows.form.menuBar()->height(), windows.form.menuBar()->sizeHint().height());
     delete windows.box;
@@ -317,7 +327,7 @@ void WindowLayoutTest::windowsFollowAFontChange()
     CHECK_WHOLE(windows.form);
     CHECK_WHOLE(*windows.box);
     QCOMPARE(shortBoxes(windows.form), QStringList());
-    QCOMPARE(windows.box->geometry().center(), windows.box->screen()->geometry().center());
+    CHECK_CENTRED_ON_SCREEN(*windows.box);
 
     QApplication::setFont(m_font);
     QTRY_COMPARE(windows.form.size(), mainBefore);
