@@ -20,8 +20,9 @@ QIcon programIcon()
     return icon;
 }
 
-// Read through Qt's SVG image plugin rather than a renderer linked into the program: the plugin is
-// loaded only when the box is first opened, so start-up never pays for loading the SVG library.
+// Read through Qt's SVG image plugin rather than a renderer linked into the program: linked, the SVG
+// library was loaded before main into the program's global scope, which the dynamic loader searches for
+// every symbol it binds. Qt opens the plugin, and the library with it, by dlopen in a scope of its own.
 QPixmap aboutPicture(int side, qreal devicePixelRatio)
 {
     const int pixels = qRound(side * devicePixelRatio);
