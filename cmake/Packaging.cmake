@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package of the editor: `cpack` in a build tree configured with CMAKE_INSTALL_PREFIX=/usr
 # (scripts/package.sh does both). The version is project(VERSION); the dependencies come from
-# dpkg-shlibdeps.
+# dpkg-shlibdeps, and the one it cannot see.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarkanis-editor)
 set(CPACK_PACKAGE_VENDOR "Nebula Works")
@@ -28,6 +28,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The about box's picture is read through Qt's SVG image plugin, which the program loads at run time
+# and so never names among the libraries it needs; dpkg-shlibdeps cannot see it. CPack adds this to
+# what dpkg-shlibdeps finds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
 # Qt runs as a native client on Wayland desktops only with this plugin; without it, XWayland serves.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

@@ -5,27 +5,10 @@
 
 #include "version.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QImageReader>
+#include <QtDebug>
 
 namespace tarkanis {
-
-namespace {
-
-QPixmap render(const QString& resource, int side, qreal devicePixelRatio)
-{
-    const int pixels = qRound(side * devicePixelRatio);
-    QPixmap pixmap(pixels, pixels);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(resource);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    return pixmap;
-}
-
-} // namespace
 
 QIcon programIcon()
 {
@@ -37,9 +20,24 @@ QIcon programIcon()
     return icon;
 }
 
+// Read through Qt's SVG image plugin rather than a renderer linked into the program: linked, the SVG
+// library was loaded before main into the program's global scope, which the dynamic loader searches for
+// every symbol it binds. Qt opens the plugin, and the library with it, by dlopen in a scope of its own.
 QPixmap aboutPicture(int side, qreal devicePixelRatio)
 {
-    return render(QStringLiteral(":/images/about.svg"), side, devicePixelRatio);
+    const int pixels = qRound(side * devicePixelRatio);
+    QImageReader reader(QStringLiteral(":/images/about.svg"), "svg");
+    // The plugin draws the picture at this size, so it is sharp at any ratio, never scaled from a bitmap.
+    reader.setScaledSize(QSize(pixels, pixels));
+    QImage image = reader.read();
+    if (image.isNull()) {
+        // The box still opens, only without its picture; the warning says why.
+        qWarning("The about box's picture cannot be read: %s", qPrintable(reader.errorString()));
+        return {};
+    }
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
 }
 
 } // namespace tarkanis

@@ -9,8 +9,8 @@
 namespace tarkanis {
 
 // The program's drawings. The icon comes as PNGs rendered from its SVG at build time (Qt reads PNG
-// without any plugin); the about box's picture is an SVG resource rendered here directly, so that it
-// never depends on an image-format plugin being installed.
+// without any plugin). The about box's picture is an SVG resource read through Qt's SVG image-format
+// plugin, at the size it is shown at; without that plugin the picture is null and a warning says why.
 QIcon programIcon();
 QPixmap aboutPicture(int side, qreal devicePixelRatio);
 

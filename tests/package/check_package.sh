@@ -5,7 +5,8 @@
 #   1. lintian finds no error and no warning in it;
 #   2. its desktop entry and AppStream metainfo pass desktop-file-validate and appstreamcli;
 #   3. apt installs it, with what it depends on, into a fresh Debian 12 root (debootstrap minbase)
-#      that holds nothing else, and the program installed there shows its window on an X server;
+#      that holds nothing else, and the program installed there shows its window on an X server and
+#      opens Help > About with its picture (read through an image plugin the package must pull in);
 #   4. apt-get purge then leaves none of the package's files behind.
 # Usage: tests/package/check_package.sh [PACKAGE.deb]   (without one, scripts/package.sh makes it)
 # Needs root (debootstrap, mount, chroot). DEBIAN_MIRROR names the mirror (http://deb.debian.org/debian
@@ -14,6 +15,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=tests/e2e/x_session.sh
 source "$root/tests/e2e/x_session.sh"
+# shellcheck source=tests/e2e/editor_driver.sh
+source "$root/tests/e2e/editor_driver.sh"
 
 app_id=org.example.TarkanisEditor
 title='^Tarkanis Save State Editor$'
@@ -138,8 +141,8 @@ echo "$name installed: $(wc -l <"$work/files") paths"
 step "Starting the installed tarkanis-editor under Xvfb"
 # The X server runs outside the root, so that nothing but the package and what it depends on is
 # installed in there; the program reaches the server through its socket.
-# shellcheck disable=SC2119 # no window manager: a window shows without one
-x_session_start
+# A window manager (on the host too) gives the window the keyboard focus, to open the about box.
+x_session_start --window-manager
 mkdir -p "$target/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$target/tmp/.X11-unix" && mounts+=("$target/tmp/.X11-unix")
 mkdir -p "$target/run/user" && mkdir -m 700 "$target/run/user/0"
@@ -162,6 +165,19 @@ if [ "$window_pid" != "$program_pid" ]; then
     exit 1
 fi
 echo "Window $window shown by the installed program (process $program_pid): $(x_window_rect "$window")"
+# The about box's picture comes from Qt's SVG image plugin, which no library the program links names:
+# only the package's own dependency brings it into the root. Without it the program says so.
+if ! wait_until "$timeout" main_window_ready || ! help_about || ! wait_until "$timeout" about_box_focused; then
+    echo "Help > About did not show the about box with the focus; the program's output:" >&2
+    cat "$work/program.log" >&2
+    exit 1
+fi
+if grep -q "picture cannot be read" "$work/program.log"; then
+    echo "The about box shows no picture; the program's output:" >&2
+    cat "$work/program.log" >&2
+    exit 1
+fi
+echo "About box $(about_box) shown with its picture: $(x_window_rect "$(about_box)")"
 kill -TERM "$program_pid"
 if ! wait_until 10 bash -c "! kill -0 $program_pid 2>/dev/null"; then
     echo "The program did not end within 10 s of SIGTERM" >&2

@@ -3,6 +3,8 @@
 
 #include "artwork.h"
 
+#include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tarkanis;
@@ -11,9 +13,29 @@ class ArtworkTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // First, before any other test has loaded the SVG plugin into this process.
+    void aboutPictureWithoutTheSvgPluginIsNullAndSaysWhy();
     void programIconHasEachWindowSize_data();
     void programIconHasEachWindowSize();
+    void aboutPictureHasTheDevicePixelsItIsShownAt_data();
+    void aboutPictureHasTheDevicePixelsItIsShownAt();
+    void aboutPictureIsDrawnForItsDevicePixels();
 };
+
+// The picture comes from an image-format plugin; where none can be found the box must not show a
+// blank picture without a word.
+void ArtworkTest::aboutPictureWithoutTheSvgPluginIsNullAndSaysWhy()
+{
+    const QStringList paths = QCoreApplication::libraryPaths();
+    QTemporaryDir noPlugins;
+    QVERIFY(noPlugins.isValid());
+    QCoreApplication::setLibraryPaths({ noPlugins.path() });
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("^The about box's picture cannot be read: .+")));
+    const QPixmap picture = aboutPicture(40, 1.0);
+    QCoreApplication::setLibraryPaths(paths);
+    QVERIFY(picture.isNull());
+}
 
 void ArtworkTest::programIconHasEachWindowSize_data()
 {
@@ -35,6 +57,50 @@ void ArtworkTest::programIconHasEachWindowSize()
     QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
     QCOMPARE(qAlpha(image.pixel(side / 2, side * 5 / 8)), 255);
     QVERIFY(!image.allGray());
+}
+
+void ArtworkTest::aboutPictureHasTheDevicePixelsItIsShownAt_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<int>("pixels");
+
+    QTest::newRow("80 at 1") << 80 << 1.0 << 80;
+    QTest::newRow("80 at 2") << 80 << 2.0 << 160;
+    QTest::newRow("53 at 1.5, rounded") << 53 << 1.5 << 80;
+    QTest::newRow("small, 16 at 1") << 16 << 1.0 << 16;
+}
+
+// A null picture here means that Qt's SVG image plugin (libqt6svg6) is missing.
+void ArtworkTest::aboutPictureHasTheDevicePixelsItIsShownAt()
+{
+    QFETCH(int, side);
+    QFETCH(qreal, ratio);
+    QFETCH(int, pixels);
+
+    const QPixmap picture = aboutPicture(side, ratio);
+    QVERIFY2(!picture.isNull(), "no picture: is the SVG image plugin installed?");
+    QCOMPARE(picture.size(), QSize(pixels, pixels));
+    QCOMPARE(picture.devicePixelRatio(), ratio);
+    const QImage image = picture.toImage();
+    // The night sky fills the square to every corner; the ship and planet bring colour.
+    for (const QPoint corner :
+        { QPoint(0, 0), QPoint(pixels - 1, 0), QPoint(0, pixels - 1), QPoint(pixels - 1, pixels - 1) })
+        QCOMPARE(qAlpha(image.pixel(corner)), 255);
+    QVERIFY(!image.allGray());
+}
+
+// Sharp at any ratio: 40 logical pixels at twice the scale are the very image drawn for 80 pixels, not
+// a 40-pixel drawing blown up.
+void ArtworkTest::aboutPictureIsDrawnForItsDevicePixels()
+{
+    const QImage doubled = aboutPicture(40, 2.0).toImage();
+    const QImage native = aboutPicture(80, 1.0).toImage();
+    QVERIFY(!native.isNull());
+    QCOMPARE(doubled.size(), native.size());
+    QVERIFY(doubled == native);
+    const QImage blownUp = aboutPicture(40, 1.0).toImage().scaled(native.size());
+    QVERIFY(blownUp != native);
 }
 
 QTEST_MAIN(ArtworkTest)
