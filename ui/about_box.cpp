@@ -115,10 +115,15 @@ void AboutBox::layOutControls()
     m_scaleFactor = controlsFactor(Controls, m_controls);
     placeControls(Controls, m_controls, m_scaleFactor);
     setFixedSize(toPixels(ClientArea, m_scaleFactor).size());
-    // Drawn for the size and the device pixel ratio it is shown at, never scaled from a bitmap.
-    Image1->setPixmap(aboutPicture(Image1->width(), devicePixelRatioF()));
-    if (const QScreen* shown = screen())
-        move(shown->geometry().center() - rect().center());
+    // Drawn for the size and the device pixel ratio it is shown at, never scaled from a bitmap, and
+    // drawn again only when one of them has changed.
+    const qreal ratio = devicePixelRatioF();
+    const QPixmap shown = Image1->pixmap();
+    if (shown.isNull() || shown.deviceIndependentSize().toSize() != Image1->size()
+        || !qFuzzyCompare(shown.devicePixelRatio(), ratio))
+        Image1->setPixmap(aboutPicture(Image1->width(), ratio));
+    if (const QScreen* onScreen = screen())
+        move(onScreen->geometry().center() - rect().center());
 }
 
 // Each text the layout colours keeps its colour where it is readable on what it is drawn on; on a
