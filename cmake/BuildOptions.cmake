@@ -7,8 +7,10 @@ target_compile_options(tarkanis_build_options INTERFACE
     $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Werror -Wshadow -Wconversion -Wsign-conversion>
     $<$<CXX_COMPILER_ID:MSVC>:/W4 /WX /permissive->)
 
+# The one set of sanitizer flags, for the sanitizer build and for the fuzz targets alike: every finding
+# stops the program, and frame pointers keep the reports' stacks whole.
+set(TARKANIS_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 if(TARKANIS_SANITIZE)
-    target_compile_options(tarkanis_build_options INTERFACE
-        -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-    target_link_options(tarkanis_build_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all)
+    target_compile_options(tarkanis_build_options INTERFACE ${TARKANIS_SANITIZER_FLAGS})
+    target_link_options(tarkanis_build_options INTERFACE ${TARKANIS_SANITIZER_FLAGS})
 endif()

@@ -15,12 +15,11 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 build_dir="$root/build-fuzz"
-targets=(text_rules_fuzz save_state_file_fuzz)
-
 "$root/scripts/install-deps.sh"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARKANIS_BUILD_FUZZERS=ON -DTARKANIS_SANITIZE=ON \
     -DTARKANIS_BUILD_UI=OFF -DBUILD_TESTING=OFF -DTARKANIS_BUILD_BENCHMARKS=OFF
+mapfile -t targets <"$build_dir/fuzz/targets.txt"
 cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}"
 
 # Inputs that libFuzzer adds to the corpus stay in a scratch copy, never in the repository. The scratch
