@@ -13,6 +13,11 @@ packages=(
     fonts-dejavu-core fonts-dejavu-extra
     desktop-file-utils appstream dpkg-dev file lintian debootstrap
 )
+# Qt's SVG image plugin, which reads the about box's picture, is a package of its own from Debian 13
+# on (qt6-svg-plugins); on Debian 12 it lies in libqt6svg6, which qt6-svg-dev brings.
+if [ "$(. /etc/os-release && echo "${ID:-} ${VERSION_ID:-}")" != "debian 12" ]; then
+    packages+=(qt6-svg-plugins)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

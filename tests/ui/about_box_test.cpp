@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "about_box.h"
+#include "event_loop_wait.h"
 #include "main_form.h"
 #include "scripted_interaction.h"
 
@@ -75,7 +76,7 @@ private slots:
 
 void AboutBoxTest::cleanup()
 {
-    QTRY_COMPARE(aboutBoxes(), 0);
+    COMPARE_EVENTUALLY(aboutBoxes(), 0);
 }
 
 void AboutBoxTest::designState()
@@ -229,7 +230,7 @@ void AboutBoxTest::aboutBoxIsTransientForTheShownMainWindow()
     QVERIFY(box);
     QVERIFY(!box->windowHandle() || !box->windowHandle()->transientParent());
     box->cmdExit->click();
-    QTRY_VERIFY(!box);
+    QVERIFY(eventually([&] { return !box; }));
 
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -244,7 +245,7 @@ void AboutBoxTest::aboutBoxIsTransientForTheShownMainWindow()
     QVERIFY(box->isVisible());
     QCOMPARE(box->windowHandle()->transientParent(), nullptr);
     box->cmdExit->click();
-    QTRY_VERIFY(!box);
+    QVERIFY(eventually([&] { return !box; }));
 }
 
 void AboutBoxTest::twoAboutsLeaveOneBox()
@@ -277,7 +278,7 @@ void AboutBoxTest::enterClosesTheBox()
 
     QTest::keyClick(box->cmdExit, Qt::Key_Return);
     QVERIFY(box->isHidden());
-    QTRY_VERIFY(!box);
+    QVERIFY(eventually([&] { return !box; }));
     QVERIFY(!form.aboutBox());
 }
 
@@ -289,7 +290,7 @@ void AboutBoxTest::afterExitANewAboutFillsAFreshBox()
     QPointer<AboutBox> first = form.aboutBox();
     const Filled before = filledTexts(*first);
     QTest::mouseClick(first->cmdExit, Qt::LeftButton);
-    QTRY_VERIFY(!first);
+    QVERIFY(eventually([&] { return !first; }));
 
     form.mnuAbout->trigger();
     AboutBox* second = form.aboutBox();
@@ -316,7 +317,7 @@ void AboutBoxTest::fileExitClosesTheAboutBoxToo()
     QCOMPARE(runUntilTheProgramEnds(), 0);
     QVERIFY(!form.isVisible());
     QVERIFY(!box || !box->isVisible());
-    QTRY_VERIFY(!box);
+    QVERIFY(eventually([&] { return !box; }));
 }
 
 void AboutBoxTest::closingTheMainWindowLeavesTheAboutBoxRunning()

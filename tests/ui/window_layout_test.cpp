@@ -8,6 +8,7 @@
 
 #include "about_box.h"
 #include "colour_contrast.h"
+#include "event_loop_wait.h"
 #include "main_form.h"
 #include "message_text.h"
 #include "scripted_interaction.h"
@@ -322,16 +323,16 @@ void WindowLayoutTest::windowsFollowAFontChange()
     larger.setPointSizeF(m_font.pointSizeF() * 1.5);
     QApplication::setFont(larger);
     // Qt tells the windows of a new application font from the event loop.
-    QTRY_VERIFY(windows.form.centralWidget()->width() > mainBefore.width());
-    QTRY_VERIFY(windows.box->width() > aboutBefore.width());
+    QVERIFY(eventually([&] { return windows.form.centralWidget()->width() > mainBefore.width(); }));
+    QVERIFY(eventually([&] { return windows.box->width() > aboutBefore.width(); }));
     CHECK_WHOLE(windows.form);
     CHECK_WHOLE(*windows.box);
     QCOMPARE(shortBoxes(windows.form), QStringList());
     CHECK_CENTRED_ON_SCREEN(*windows.box);
 
     QApplication::setFont(m_font);
-    QTRY_COMPARE(windows.form.size(), mainBefore);
-    QTRY_COMPARE(windows.box->size(), aboutBefore);
+    COMPARE_EVENTUALLY(windows.form.size(), mainBefore);
+    COMPARE_EVENTUALLY(windows.box->size(), aboutBefore);
     delete windows.box;
 }
 
@@ -537,7 +538,7 @@ void WindowLayoutTest::aboutBoxColoursAreReadable()
     // Qt tells the windows of a new application palette from the event loop.
     if (whileOpen) {
         QApplication::setPalette(palette);
-        QTRY_COMPARE(backgroundOf(box.Label4), palette.color(QPalette::Button));
+        COMPARE_EVENTUALLY(backgroundOf(box.Label4), palette.color(QPalette::Button));
     }
 
     // The box follows the palette: the frame in its button face, the margin around it in the colour of
