@@ -19,8 +19,8 @@ targets=(text_rules_fuzz save_state_file_fuzz)
 
 "$root/scripts/install-deps.sh"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTARKANIS_BUILD_FUZZERS=ON -DTARKANIS_SANITIZE=ON \
-    -DTARKANIS_BUILD_UI=OFF -DBUILD_TESTING=OFF -DTARKANIS_BUILD_BENCHMARKS=OFF
+    -DTARKANIS_BUILD_FUZZERS=ON -DTARKANIS_SANITIZE=ON -DTARKANIS_WERROR=ON \
+    -DTARKANIS_BUILD_UI=OFF -DBUILD_TESTING=OFF
 cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}"
 
 # Inputs that libFuzzer adds to the corpus stay in a scratch copy, never in the repository. The scratch
