@@ -27,7 +27,7 @@ peers=${PEERS:-1}
 # No program the script starts may live longer than this, whatever goes wrong.
 life=300
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" test
 # The benchmarks are configured only beside the tests; of those, only the two programs are built.
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DTARKANIS_BUILD_UI=ON \
     -DTARKANIS_BUILD_BENCHMARKS=ON -DTARKANIS_WERROR=ON >/dev/null

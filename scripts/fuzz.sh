@@ -17,7 +17,7 @@ fi
 build_dir="$root/build-fuzz"
 targets=(text_rules_fuzz save_state_file_fuzz)
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" fuzz
 CC=clang CXX=clang++ cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARKANIS_BUILD_FUZZERS=ON -DTARKANIS_SANITIZE=ON -DTARKANIS_WERROR=ON \
     -DTARKANIS_BUILD_UI=OFF -DBUILD_TESTING=OFF

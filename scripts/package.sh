@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir="$root/build-package"
 dist_dir="$root/dist"
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" package
 
 # Debian's hardening flags (stack protector, fortified functions, read-only relocations bound at
 # start-up), as a package build gets them. CMake reads CXXFLAGS and LDFLAGS, not CPPFLAGS.
