@@ -15,7 +15,7 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 build_dir="$root/build-fuzz"
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" fuzz
 
 # Only the model and the fuzz targets: the tests, the window and the benchmarks are left out.
 CC=clang CXX=clang++ "$root/scripts/build.sh" "$build_dir" -DTARKANIS_BUILD_FUZZERS=ON -DTARKANIS_SANITIZE=ON \

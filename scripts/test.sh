@@ -15,7 +15,7 @@ if [ "${1:-}" = "--sanitize" ]; then
     # Leaks inside Qt's own libraries, each named and explained in the file.
     export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 fi
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" test
 "$root/scripts/build.sh" "$build_dir" "${options[@]}"
 cd "$build_dir"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300

@@ -343,7 +343,7 @@ void WindowLayoutTest::narrowFontAndThinFramesGiveTheTwipsLayoutExactly()
     if (QApplication::primaryScreen()->logicalDotsPerInch() != 96 || qApp->devicePixelRatio() != 1.0)
         QSKIP("Fonts have the size the layouts were drawn for only at 96 dpi and a scale of 1");
     QVERIFY2(QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans Condensed")),
-        "DejaVu Sans Condensed is missing: scripts/install-deps.sh installs it");
+        "DejaVu Sans Condensed is missing: scripts/install-deps.sh test installs it");
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     QFont narrow(QStringLiteral("DejaVu Sans Condensed"));
     narrow.setPixelSize(10);
