@@ -42,7 +42,6 @@ public:
     int tryWriteAt(std::uint64_t offset, std::span<const std::byte> bytes);
     int trySync();
     int tryStamp(FileStamp& stamp) const;
-    int tryTruncate(std::uint64_t size);
 
     // Reports a failed close, which can be the first sign of a lost write.
     void close();

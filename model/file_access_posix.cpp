@@ -26,7 +26,8 @@ FileStamp stampOf(const struct stat& info)
 {
     return { static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
         static_cast<std::uintmax_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
-        static_cast<std::int64_t>(info.st_mtim.tv_nsec) };
+        static_cast<std::int64_t>(info.st_mtim.tv_nsec), static_cast<std::int64_t>(info.st_ctim.tv_sec),
+        static_cast<std::int64_t>(info.st_ctim.tv_nsec) };
 }
 
 const char* kindOfFile(mode_t mode)
@@ -201,15 +202,6 @@ int SaveStateFile::tryStamp(FileStamp& stamp) const
     if (::fstat(m_fd, &info) != 0)
         return errno;
     stamp = stampOf(info);
-    return 0;
-}
-
-int SaveStateFile::tryTruncate(std::uint64_t size)
-{
-    for (int interruptions = 0; ::ftruncate(m_fd, static_cast<off_t>(size)) != 0;) {
-        if (errno != EINTR || ++interruptions > InterruptRetries)
-            return errno;
-    }
     return 0;
 }
 

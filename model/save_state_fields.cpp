@@ -125,31 +125,76 @@ std::string recover(SaveStateFile& file, const AllFieldBytes& before)
         "Writing the file " + quotedPath(path) + " failed: " + what + ". " + outcome, stamp);
 }
 
-// Another program changed the file's length while the values went in. The stamp was checked when the
-// file was opened, so this is a change in the middle of the save: it is reported, never taken as
-// success. `lastWritten` is the field written last, if any.
-[[noreturn]] void failChangedWhileWriting(SaveStateFile& file, const std::filesystem::path& path,
-    std::uintmax_t sizeNow, const SaveStateField* lastWritten)
+// Reads the fields back and compares each with the bytes this save wrote into it: `differing` gets the
+// captions of those that are not as shown, a field past the file's end among them. Returns 0, or the
+// system's error number when they could not be read.
+int readBack(
+    const SaveStateFile& file, const AllFieldBytes& written, std::vector<std::string_view>& differing)
 {
-    std::string cutBack;
-    // The file was cut short in the instant between the length check and that field's write, so the
-    // write extended it again. Everything from the field's offset on is this save's own and is taken
-    // away again. Where the cut lay before the field, the zeros the system filled in up to it stay: the
-    // other program's new end is not known. The length check before each field keeps this to one field.
-    if (lastWritten && sizeNow < file.opened().size && sizeNow == fieldEnd(*lastWritten)) {
-        if (file.tryTruncate(lastWritten->offset()) == 0) {
-            sizeNow = lastWritten->offset();
-            file.trySync();
-        } else {
-            cutBack = " What this save wrote past its new end could not be taken away again.";
-        }
+    differing.clear();
+    for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i) {
+        const SaveStateField& field = SaveStateFieldMap[i];
+        FieldBytes now {};
+        const int error = file.tryReadAt(field.offset(), fieldSpan(field, now));
+        if (error != 0 && error != SaveStateFile::EndOfFile)
+            return error;
+        if (error == SaveStateFile::EndOfFile || !sameField(field, now, written[i]))
+            differing.push_back(field.caption);
     }
-    file.fail(SaveStateError::Kind::ChangedWhileWriting,
-        "The file " + quotedPath(path) + " was changed by another program while it was being saved: it is "
-            + std::to_string(sizeNow) + " bytes long now, not " + std::to_string(file.opened().size)
-            + ". Not all values may have been written; load it again to see what it holds." + cutBack);
+    return 0;
 }
 
+// Another program changed the file while the values went in: the stamp was checked when the file was
+// opened, so this is a change in the middle of the save. It is reported, never taken as success, and
+// the file is left as that program left it: its length is never "repaired", since a length this save
+// did not make cannot be told from one it did.
+[[noreturn]] void failChangedWhileWriting(
+    SaveStateFile& file, const std::filesystem::path& path, const AllFieldBytes& written)
+{
+    std::vector<std::string> found;
+    FileStamp now;
+    if (file.tryStamp(now) == 0 && now.size != file.opened().size)
+        found.push_back("it is " + std::to_string(now.size) + " bytes long now, not "
+            + std::to_string(file.opened().size));
+    std::vector<std::string_view> differing;
+    if (readBack(file, written, differing) != 0)
+        found.emplace_back("what its values are now could not be checked");
+    else if (differing.size() == SaveStateFieldMap.size())
+        found.emplace_back("none of the nine values is as shown");
+    else if (!differing.empty())
+        found.push_back(listOf(differing) + (differing.size() == 1 ? " is" : " are") + " not as shown");
+    std::string what;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        what += (i == 0 ? ": " : "; ") + found[i];
+    file.fail(SaveStateError::Kind::ChangedWhileWriting,
+        "The file " + quotedPath(path) + " was changed by another program while it was being saved" + what
+            + ". Load it again to see what it holds.");
+}
+
+// The name may lead through links; the user is told the file that it leads to now.
+std::filesystem::path fileNamedBy(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(path, error);
+    return error ? path : target;
+}
+
+[[noreturn]] void failChangedOnDisk(
+    const SaveStateFile& file, const std::filesystem::path& path, const FileStamp& expected)
+{
+    const std::string what = file.opened().sameFileAs(expected)
+        ? "The file " + quotedPath(path) + " has changed on disk since it was loaded."
+        : "The name " + quotedPath(path)
+            + " now stands for another file than the one loaded: " + quotedPath(fileNamedBy(path)) + ".";
+    throw SaveStateError(SaveStateError::Kind::ChangedOnDisk, path, what, file.opened());
+}
+
+// Each field is checked against the file's length just before its write, so that no write extends a
+// file that another program has cut short. A cut that falls between that check and the write still
+// lets the write extend the file up to the field's end: no call writes in place without that window.
+// It is never silent: after the flush, the length and the seventeen bytes are read back through the
+// same descriptor, and anything but the length seen at opening and exactly the bytes written is
+// reported as a change by another program.
 FileStamp writeFields(
     const std::filesystem::path& path, const SaveStateValues& values, const FileStamp* expected)
 {
@@ -157,39 +202,42 @@ FileStamp writeFields(
     // Compared on this descriptor, the one that then writes: a rename or a new link between the check and
     // the writes cannot slip in.
     if (expected && file.opened() != *expected)
-        throw SaveStateError(SaveStateError::Kind::ChangedOnDisk, path,
-            "The file " + quotedPath(path) + " has changed on disk since it was loaded.", file.opened());
+        failChangedOnDisk(file, path, *expected);
 
     // Keep what the fields hold now, so that a write that fails part-way can put it back.
     AllFieldBytes before {};
     for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i)
         file.readAt(SaveStateFieldMap[i].offset(), fieldSpan(SaveStateFieldMap[i], before[i]));
 
-    const SaveStateField* lastWritten = nullptr;
-    for (const SaveStateField& field : SaveStateFieldMap) {
-        // A write past the end would extend a file that another program has just cut short.
+    AllFieldBytes written {};
+    for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i)
+        written[i] = encode(fieldValue(values, SaveStateFieldMap[i].id));
+
+    for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i) {
+        const SaveStateField& field = SaveStateFieldMap[i];
         FileStamp now;
         if (const int error = file.tryStamp(now))
             failWrite(file, path, before, reason(error));
         if (now.size < fieldEnd(field))
-            failChangedWhileWriting(file, path, now.size, lastWritten);
-
-        FieldBytes bytes = encode(fieldValue(values, field.id));
-        if (const int error = file.tryWriteAt(field.offset(), fieldSpan(field, bytes)))
+            failChangedWhileWriting(file, path, written);
+        if (const int error = file.tryWriteAt(field.offset(), fieldSpan(field, written[i])))
             failWrite(file, path, before, reason(error));
-        lastWritten = &field;
     }
     // Success means the bytes are on the storage device, not only in the system's cache.
     if (const int error = file.trySync())
         failWrite(file, path, before, reason(error));
 
     FileStamp after;
-    if (const int error = file.tryStamp(after))
+    std::vector<std::string_view> differing;
+    int error = file.tryStamp(after);
+    if (error == 0)
+        error = readBack(file, written, differing);
+    if (error != 0)
         file.fail(SaveStateError::Kind::WriteFailed,
             "The values were written into the file " + quotedPath(path)
                 + ", but checking the file afterwards failed: " + reason(error) + ".");
-    if (after.size != file.opened().size)
-        failChangedWhileWriting(file, path, after.size, lastWritten);
+    if (after.size != file.opened().size || !differing.empty())
+        failChangedWhileWriting(file, path, written);
     file.closeAfterSync();
     return after;
 }

@@ -120,14 +120,25 @@ constexpr std::int32_t fieldValue(const SaveStateValues& values, FieldId id)
 void setFieldValue(SaveStateValues& values, FieldId id, std::int32_t value);
 
 // Which file a path named and which version of its contents it held when it was opened: the identity
-// (device and inode) changes when the path is renamed over or points elsewhere, the size and the time of
-// the last change when another program writes to it in place.
+// (device and inode) changes when the path is renamed over or points elsewhere, the size and the times
+// when another program writes to it in place. The modification time alone is not enough: rsync -t,
+// cp -p and touch -r put an old one back after a change. The status change time (ctime) cannot be set
+// by any program and moves on with every write, so a change with its old modification time put back
+// still shows; so does a chmod, which is the safe side to err on.
 struct FileStamp {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uintmax_t size = 0;
     std::int64_t modifiedSeconds = 0;
     std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0;
+    std::int64_t changedNanoseconds = 0;
+
+    // The same file, whatever its contents: false when the name now leads to another one.
+    bool sameFileAs(const FileStamp& other) const noexcept
+    {
+        return device == other.device && inode == other.inode;
+    }
 
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
@@ -143,7 +154,7 @@ public:
         ReadFailed,
         WriteFailed,
         ChangedOnDisk, // not the file, or not the version of it, that the caller expected; nothing written
-        ChangedWhileWriting, // another program changed the file's length while the values were written
+        ChangedWhileWriting, // another program changed the file while the values were written
     };
 
     SaveStateError(Kind kind, const std::filesystem::path& path, const std::string& message,
@@ -170,9 +181,13 @@ SaveStateValues readSaveState(const std::filesystem::path& path, FileStamp& stam
 // Writes exactly the bytes of the nine fields in place and returns the file's stamp once they are on the
 // disk. When a write fails, the fields are read back: those that differ from what they held before are
 // put back, and the error says whether the file was left as it was or which values could not be put
-// back. A file whose length another program changes meanwhile is reported (ChangedWhileWriting), and
-// no field is written past the end found just before it. A crash or a power loss part-way can still
-// leave some fields new and some old, as any in-place write can.
+// back. The file's length is never changed by a save, and no field is written past the end found just
+// before it. Once on the disk, the length and the seventeen bytes are read back: a file that another
+// program changed meanwhile (another length, or a field that does not hold what was written) is
+// reported (ChangedWhileWriting), never taken as saved. A cut made between a field's length check and
+// its write still lets that write extend the file up to the field's end; the read-back reports it. A
+// crash or a power loss part-way can still leave some fields new and some old, as any in-place write
+// can.
 FileStamp writeSaveState(const std::filesystem::path& path, const SaveStateValues& values);
 // The same, but refuses with Kind::ChangedOnDisk, before writing anything, when the opened file's stamp is
 // not `expected`. The comparison is made on the descriptor that then writes.

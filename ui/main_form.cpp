@@ -227,9 +227,13 @@ void MainForm::mnuSave_Click()
             } catch (const SaveStateError& error) {
                 if (error.kind() != SaveStateError::Kind::ChangedOnDisk || !error.stamp())
                     throw;
-                if (!m_interaction.confirmSave(this, QStringLiteral("Tarkanis"),
-                        fromModel(error.what())
-                            + QStringLiteral("\r\nSaving writes the nine values shown over that change.")))
+                // A name that leads to another file now is asked about as such: the file it names is
+                // not the one whose values the boxes show.
+                const QString consequence = error.stamp()->sameFileAs(expected)
+                    ? QStringLiteral("\r\nSaving writes the nine values shown over that change.")
+                    : QStringLiteral("\r\nSaving writes the nine values shown into that file.");
+                if (!m_interaction.confirmSave(
+                        this, QStringLiteral("Tarkanis"), fromModel(error.what()) + consequence))
                     return;
                 // Expect exactly what the question was about, so that a further change asks again.
                 expected = *error.stamp();

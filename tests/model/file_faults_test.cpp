@@ -58,6 +58,9 @@ struct Faults {
     // Called with the descriptor and the call's number (from 1) after each pread and before each real
     // pwrite, so that a test can play another program changing the file at that moment.
     std::function<void(int fd, int call)> afterPread, beforePwrite;
+    // Called with the descriptor before each real fsync, as a slow disk holds the flush while another
+    // program acts on the file.
+    std::function<void(int fd)> beforeFsync;
     // Every range that pread and pwrite were asked for, as (offset, length).
     std::vector<std::pair<off_t, std::size_t>> reads, writes;
 };
@@ -118,6 +121,8 @@ ssize_t __wrap_pwrite(int fd, const void* buffer, size_t count, off_t offset)
 
 int __wrap_fsync(int fd)
 {
+    if (faults.beforeFsync)
+        faults.beforeFsync(fd);
     if (faults.fsync.strikes()) {
         errno = faults.fsync.error;
         return -1;
@@ -598,13 +603,86 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShrinkRace,
         // Cut before any write: nothing past the new end is ever written.
         ShrinkRaceCase { "CutBelowEveryFieldBeforeTheWrites", false, 9, 100, 0, 100 },
         ShrinkRaceCase { "CutBeforeTheBossFieldsBeforeTheWrites", false, 9, 9000, 7, 9000 },
-        // Cut in the instant between the length check and a write, which then extends the file: what the
-        // write put past the new end is taken away again.
-        ShrinkRaceCase { "CutAtTheBossPowerJustBeforeItsWrite", true, 8, 9911, 7, 9911 },
-        ShrinkRaceCase { "CutAtTheLastFieldJustBeforeItsWrite", true, 9, 9913, 8, 9913 },
+        // Cut in the instant between the length check and a write, which then extends the file up to the
+        // field's end. The file keeps that length: the save never changes a length itself.
+        ShrinkRaceCase { "CutAtTheBossPowerJustBeforeItsWrite", true, 8, 9911, 8, 9913 },
+        ShrinkRaceCase { "CutAtTheLastFieldJustBeforeItsWrite", true, 9, 9913, 9, 9915 },
         // Grown meanwhile: all nine fields went in, but it is not the file that was opened.
         ShrinkRaceCase { "GrownDuringTheWrites", true, 5, 0, 9, 10340 }),
     [](const auto& param) { return param.param.name; });
+
+// ---- Another program acts on the file while the flush is held ----
+
+// What the save means to write, field by field, over `file`.
+Bytes withFields(Bytes file, const SaveStateValues& written)
+{
+    for (const test::FieldPlace& place : test::ExpectedFieldPlaces) {
+        const auto bits = static_cast<std::uint32_t>(fieldValue(written, place.field));
+        file[place.offset] = static_cast<std::uint8_t>(bits & 0xFF);
+        if (place.width == 2)
+            file[place.offset + 1] = static_cast<std::uint8_t>(bits >> 8);
+    }
+    return file;
+}
+
+struct FlushRaceCase {
+    std::string name;
+    std::size_t cutTo;
+    std::string found; // what the message says the read-back found
+
+    friend void PrintTo(const FlushRaceCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CutDuringTheFlush : public FileFaults, public ::testing::WithParamInterface<FlushRaceCase> { };
+
+// A cut to exactly a field's end cannot be told from a save's own write extending a shorter file, so the
+// save leaves every length as it finds it and reports the change.
+TEST_P(CutDuringTheFlush, LeavesTheLengthTheOtherProgramGaveAndIsReported)
+{
+    const FlushRaceCase& c = GetParam();
+    faults.beforeFsync = [&](int fd) { ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(c.cutTo)), 0); };
+
+    const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
+
+    EXPECT_EQ(error.kind(), Kind::ChangedWhileWriting);
+    expectMentions(error,
+        { test::quoted(path), "changed by another program while it was being saved",
+            std::to_string(c.cutTo) + " bytes long now, not 10240", c.found });
+    Bytes expected = withFields(original, changed(values));
+    expected.resize(c.cutTo);
+    EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CutDuringTheFlush,
+    ::testing::Values(FlushRaceCase { "ToTheEndOfTheLastField", 9915, "Load it again" },
+        FlushRaceCase { "ToTheEndOfTheBossPower", 9913, "Max Boss Power is not as shown" },
+        FlushRaceCase { "IntoTheBossPower", 9912, "Boss Power and Max Boss Power are not as shown" },
+        FlushRaceCase { "BelowEveryField", 9000, "Boss Power and Max Boss Power are not as shown" },
+        FlushRaceCase { "ToNothing", 0, "none of the nine values is as shown" }),
+    [](const auto& param) { return param.param.name; });
+
+// An emulator saving its state opens the file with truncation and writes a whole new one of the same
+// length: the length alone shows nothing, the fields read back do.
+TEST_F(FileFaults, AFileRewrittenDuringTheFlushIsAFailureAndKeepsTheOtherProgramsBytes)
+{
+    // Their state holds, by chance, the values this save writes in all but two fields; only those two
+    // are named.
+    const SaveStateValues written = changed(values);
+    SaveStateValues theirValues = written;
+    theirValues.Lives = values.Lives;
+    theirValues.BossPower = values.BossPower;
+    const Bytes theirs = withFields(test::patternBytes(original.size(), 7), theirValues);
+    faults.beforeFsync = [&](int) { test::writeFile(path, theirs); };
+
+    const SaveStateError error = errorOf([&] { writeSaveState(path, written); });
+
+    EXPECT_EQ(error.kind(), Kind::ChangedWhileWriting);
+    expectMentions(error,
+        { test::quoted(path), "changed by another program while it was being saved",
+            "Lives and Boss Power are not as shown" });
+    EXPECT_EQ(std::string(error.what()).find("bytes long"), std::string::npos) << error.what();
+    EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));
+}
 
 } // namespace
 } // namespace tarkanis

@@ -9,12 +9,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -104,10 +107,17 @@ QString fromTable(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Text beyond ASCII comes as an input method gives it, committed at once: no key event carries it.
 void retype(TextBox* target, const QString& keys)
 {
     target->selectAll();
-    QTest::keyClicks(target, keys);
+    if (std::all_of(keys.begin(), keys.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        QTest::keyClicks(target, keys);
+        return;
+    }
+    QInputMethodEvent commit;
+    commit.setCommitString(keys);
+    QApplication::sendEvent(target, &commit);
 }
 
 } // namespace
@@ -127,6 +137,7 @@ private slots:
     void typing();
     void typedLimitKeepsALongerLoadedText();
     void saveWritesExactlyTheFieldBytes();
+    void saveReadsFullWidthDigits();
     void saveWritesZeroForANegativePowerShownAsZero();
     void cancelledSecondLoadReloadsTheFile();
     void failedFirstLoadChangesNothing_data();
@@ -349,6 +360,9 @@ void MainFormTest::typing_data()
     QTest::newRow("score takes six characters") << "txtScore" << "1234567" << "123456";
     QTest::newRow("score takes any characters") << "txtMaxScore" << "ab-.x?z" << "ab-.x?";
     QTest::newRow("lives take two characters") << "txtLives" << "123" << "12";
+    QTest::newRow("full-width power over the limit becomes 32767") << "txtBossPower" << "\uFF19\uFF19\uFF19\uFF19\uFF19" << "32767";
+    QTest::newRow("full-width negative power becomes 0") << "txtMaxAPower" << "\uFF0D\uFF15" << "0";
+    QTest::newRow("full-width power in range stays as typed") << "txtMaxPPower" << "\uFF11\uFF12\uFF13" << "\uFF11\uFF12\uFF13";
     // clang-format on
 }
 
@@ -416,6 +430,32 @@ void MainFormTest::saveWritesExactlyTheFieldBytes()
 
     // The score boxes show their numbers written anew; the others keep what was typed.
     QCOMPARE(texts(form), QStringList({ "500", "12345", "7", "2.5", "07", "3.5", "abc", "32767", "1e3" }));
+}
+
+// An input method in full-width mode types these; the boxes keep them as typed, and Save stores the
+// numbers they show.
+void MainFormTest::saveReadsFullWidthDigits()
+{
+    LoadedWindow loaded;
+    MainForm& form = loaded.form;
+    ScriptedInteraction& interaction = loaded.interaction;
+
+    retype(form.txtScore, QString::fromUtf8("\uFF10\uFF15\uFF10\uFF10"));
+    retype(form.txtLives, QString::fromUtf8("\uFF17"));
+    retype(form.txtBossPower, QString::fromUtf8("1\u200B2\u3000\uFF13"));
+    retype(form.txtMaxBossPower, QString::fromUtf8("\uFF06\uFF28\uFF11\uFF10"));
+    form.mnuSave->trigger();
+    QVERIFY(interaction.messages.empty());
+
+    QByteArray expected = loadedFixture();
+    SaveStateFixture::putWord(expected, ScoreAt, 5);
+    SaveStateFixture::putWord(expected, CurrentPPowerAt, 0);
+    expected[LivesAt] = 7;
+    SaveStateFixture::putWord(expected, BossPowerAt, 123);
+    SaveStateFixture::putWord(expected, MaxBossPowerAt, 16);
+    QCOMPARE(SaveStateFixture::read(loaded.game), expected);
+    QCOMPARE(form.txtScore->text(), QStringLiteral("500"));
+    QCOMPARE(form.txtBossPower->text(), QString::fromUtf8("1\u200B2\u3000\uFF13"));
 }
 
 void MainFormTest::saveWritesZeroForANegativePowerShownAsZero()
@@ -679,6 +719,25 @@ QString changedQuestion(const QString& game)
         .arg(game);
 }
 
+// The question when the name leads to another file than the one loaded: `target` is that file, named
+// as the system resolves it.
+QString anotherFileQuestion(const QString& game, const QString& target)
+{
+    return QStringLiteral("The name \"%1\" now stands for another file than the one loaded: \"%2\".\r\n"
+                          "Saving writes the nine values shown into that file.")
+        .arg(game, QFileInfo(target).canonicalFilePath());
+}
+
+// What Save asks after changeOnDisk(how).
+QString questionAfter(const SaveStateFixture& files, const QString& game, const QString& how)
+{
+    if (how == "renamed over")
+        return anotherFileQuestion(game, game);
+    if (how == "symlink")
+        return anotherFileQuestion(game, files.path("other.zs1"));
+    return changedQuestion(game);
+}
+
 // theirBytes() with the nine values of LoadedWindow after txtScore was retyped to 00500.
 QByteArray theirBytesSavedOver()
 {
@@ -718,7 +777,7 @@ void MainFormTest::saveOverAChangeOnDiskAsks()
     form.mnuSave->trigger();
     QCOMPARE(interaction.questions.size(), 1u);
     QCOMPARE(interaction.questions[0].title, QStringLiteral("Tarkanis"));
-    QCOMPARE(interaction.questions[0].text, changedQuestion(loaded.game));
+    QCOMPARE(interaction.questions[0].text, questionAfter(loaded.files, loaded.game, how));
     QVERIFY(interaction.messages.empty());
     QCOMPARE(SaveStateFixture::read(loaded.game), save ? theirBytesSavedOver() : theirBytes());
     // Only a save that happened shows the score written anew.
@@ -786,7 +845,8 @@ void MainFormTest::aFurtherChangeWhileAskedAsksAgain()
 
     form.mnuSave->trigger();
     QCOMPARE(interaction.questions.size(), 2u);
-    QCOMPARE(interaction.questions[1].text, changedQuestion(loaded.game));
+    QCOMPARE(interaction.questions[0].text, changedQuestion(loaded.game));
+    QCOMPARE(interaction.questions[1].text, questionAfter(loaded.files, loaded.game, "renamed over"));
     QCOMPARE(SaveStateFixture::read(loaded.game), theirBytesSavedOver());
     QVERIFY(interaction.messages.empty());
 }
