@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "file_access.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -119,30 +121,6 @@ constexpr std::int32_t fieldValue(const SaveStateValues& values, FieldId id)
 // The caller keeps value within [lowest(), highest()] of the field; nothing here wraps a value silently.
 void setFieldValue(SaveStateValues& values, FieldId id, std::int32_t value);
 
-// Which file a path named and which version of its contents it held when it was opened: the identity
-// (device and inode) changes when the path is renamed over or points elsewhere, the size and the times
-// when another program writes to it in place. The modification time alone is not enough: rsync -t,
-// cp -p and touch -r put an old one back after a change. The status change time (ctime) cannot be set
-// by any program and moves on with every write, so a change with its old modification time put back
-// still shows; so does a chmod, which is the safe side to err on.
-struct FileStamp {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uintmax_t size = 0;
-    std::int64_t modifiedSeconds = 0;
-    std::int64_t modifiedNanoseconds = 0;
-    std::int64_t changedSeconds = 0;
-    std::int64_t changedNanoseconds = 0;
-
-    // The same file, whatever its contents: false when the name now leads to another one.
-    bool sameFileAs(const FileStamp& other) const noexcept
-    {
-        return device == other.device && inode == other.inode;
-    }
-
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
 class SaveStateError : public std::runtime_error {
 public:
     enum class Kind {
@@ -192,6 +170,27 @@ FileStamp writeSaveState(const std::filesystem::path& path, const SaveStateValue
 // The same, but refuses with Kind::ChangedOnDisk, before writing anything, when the opened file's stamp is
 // not `expected`. The comparison is made on the descriptor that then writes.
 FileStamp writeSaveState(
+    const std::filesystem::path& path, const SaveStateValues& values, const FileStamp& expected);
+
+// What a save that expects a stamp came to, for a caller that asks the user before it tries again.
+struct SaveOutcome {
+    enum class Kind {
+        Written,
+        ChangedOnDisk, // nothing written: the file is not the one, or not the version, expected
+        Failed,
+    };
+    Kind kind = Kind::Failed;
+    // Written: the file's stamp now, for the next save to expect. ChangedOnDisk: the stamp found, for a
+    // save that writes anyway to expect, so that a further change is asked about again. Failed: the
+    // stamp as a failed write left the file, when it could be taken (its own writes moved its times).
+    std::optional<FileStamp> stamp;
+    // ChangedOnDisk: the name leads to another file than the expected one, not to that file changed.
+    bool anotherFile = false;
+    std::string message; // for the user; empty when written
+};
+
+// writeSaveState with `expected`, its error given as the outcome instead of thrown.
+SaveOutcome trySaveState(
     const std::filesystem::path& path, const SaveStateValues& values, const FileStamp& expected);
 
 } // namespace tarkanis
