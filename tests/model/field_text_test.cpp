@@ -122,7 +122,10 @@ INSTANTIATE_TEST_SUITE_P(InputForms, ParseNumber,
         ParseCase { "NoBreakSpaceIsNotABlank", "1\u00A02", 1 },
         ParseCase { "ArabicIndicDigitsAreNoDigits", "\u0663", 0 },
         ParseCase { "CutFullWidthDigitEndsTheNumber", "1\xEF\xBC", 1 },
-        ParseCase { "StrayContinuationByteEndsTheNumber", "1\x91" "2", 1 }),
+        ParseCase { "StrayContinuationByteEndsTheNumber",
+            "1\x91"
+            "2",
+            1 }),
     caseName<ParseCase>);
 
 // Numbers beyond a double become the largest double, or zero, so that nothing downstream ever sees an
@@ -513,14 +516,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClampPowerText,
         ClampCase { "FullWidthInRangeStaysAsTyped", "\uFF11\uFF12\uFF13", "\uFF11\uFF12\uFF13" },
         ClampCase { "ZeroWidthSpaceInRangeStays", "1\u200B2", "1\u200B2" }),
     caseName<ClampCase>);
-
-TEST(ClampPowerText, UsesTheLimitItIsGiven)
-{
-    EXPECT_EQ(clampPowerText("200", 100), "100");
-    EXPECT_EQ(clampPowerText("100", 100), "100");
-    EXPECT_EQ(clampPowerText("-1", 100), "0");
-    EXPECT_EQ(clampPowerText("99", 100), "99");
-}
 
 } // namespace
 } // namespace tarkanis

@@ -421,10 +421,7 @@ TEST_P(RepeatingFault, IsReportedAsTheFileShowsIt)
     Bytes expected = original;
     for (const FieldId field : c.fieldsChanged) {
         const test::FieldPlace& place = test::ExpectedFieldPlaces[static_cast<std::size_t>(field)];
-        const auto bits = static_cast<std::uint32_t>(fieldValue(changed(values), field));
-        expected[place.offset] = static_cast<std::uint8_t>(bits & 0xFF);
-        if (place.width == 2)
-            expected[place.offset + 1] = static_cast<std::uint8_t>(bits >> 8);
+        test::put(expected, place.offset, test::encoded(place, fieldValue(changed(values), field)));
     }
     EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
 }
@@ -473,14 +470,14 @@ TEST_F(FileFaults, AShortWriteFollowedByARepeatingFaultNamesTheHalfWrittenField)
     expectMentions(error,
         { "Input/output error",
             "The earlier values of Score, Highest Score and Current P. Power could not be put back" });
+    // The third field, Current P. Power, holds only its new low byte.
     Bytes expected = original;
     const SaveStateValues written = changed(values);
     for (std::size_t i = 0; i < 3; ++i) {
         const test::FieldPlace& place = test::ExpectedFieldPlaces[i];
-        const auto bits = static_cast<std::uint32_t>(fieldValue(written, place.field));
-        expected[place.offset] = static_cast<std::uint8_t>(bits & 0xFF);
-        if (i < 2)
-            expected[place.offset + 1] = static_cast<std::uint8_t>(bits >> 8);
+        Bytes bytes = test::encoded(place, fieldValue(written, place.field));
+        bytes.resize(i < 2 ? place.width : 1);
+        test::put(expected, place.offset, bytes);
     }
     EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
 }
@@ -581,10 +578,7 @@ TEST_P(ShrinkRace, IsReportedAndNeverExtendsTheFile)
     const SaveStateValues written = changed(values);
     for (std::size_t i = 0; i < c.fieldsWritten; ++i) {
         const test::FieldPlace& place = test::ExpectedFieldPlaces[i];
-        const auto bits = static_cast<std::uint32_t>(fieldValue(written, place.field));
-        expected[place.offset] = static_cast<std::uint8_t>(bits & 0xFF);
-        if (place.width == 2)
-            expected[place.offset + 1] = static_cast<std::uint8_t>(bits >> 8);
+        test::put(expected, place.offset, test::encoded(place, fieldValue(written, place.field)));
     }
     EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
 }
@@ -607,12 +601,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShrinkRace,
 // What the save means to write, field by field, over `file`.
 Bytes withFields(Bytes file, const SaveStateValues& written)
 {
-    for (const test::FieldPlace& place : test::ExpectedFieldPlaces) {
-        const auto bits = static_cast<std::uint32_t>(fieldValue(written, place.field));
-        file[place.offset] = static_cast<std::uint8_t>(bits & 0xFF);
-        if (place.width == 2)
-            file[place.offset + 1] = static_cast<std::uint8_t>(bits >> 8);
-    }
+    for (const test::FieldPlace& place : test::ExpectedFieldPlaces)
+        test::put(file, place.offset, test::encoded(place, fieldValue(written, place.field)));
     return file;
 }
 

@@ -36,16 +36,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
+using test::encoded;
+using test::put;
 using test::sameBytes;
 using test::TempDir;
 
 // Larger than the minimum, so that bytes after the last field are there to be disturbed.
 constexpr std::size_t TypicalSize = 10 * 1024;
-
-void put(Bytes& file, std::uint32_t offset, const Bytes& bytes)
-{
-    std::copy(bytes.begin(), bytes.end(), file.begin() + offset);
-}
 
 std::string fieldName(FieldId id)
 {
@@ -67,15 +64,6 @@ SaveStateValues distinctValues()
     values.BossPower = 0x0F10;
     values.MaxBossPower = 0x1112;
     return values;
-}
-
-Bytes encoded(const test::FieldPlace& place, std::int32_t value)
-{
-    const auto bits = static_cast<std::uint32_t>(value);
-    Bytes bytes { static_cast<std::uint8_t>(bits & 0xFFu) };
-    if (place.width == 2)
-        bytes.push_back(static_cast<std::uint8_t>((bits >> 8) & 0xFFu));
-    return bytes;
 }
 
 // ---- Byte layout and encoding ----

@@ -38,6 +38,20 @@ TempDir::~TempDir()
     std::filesystem::remove_all(m_path, error);
 }
 
+Bytes encoded(const FieldPlace& place, std::int32_t value)
+{
+    const auto bits = static_cast<std::uint32_t>(value);
+    Bytes bytes { static_cast<std::uint8_t>(bits & 0xFFu) };
+    if (place.width == 2)
+        bytes.push_back(static_cast<std::uint8_t>((bits >> 8) & 0xFFu));
+    return bytes;
+}
+
+void put(Bytes& file, std::uint32_t offset, const Bytes& bytes)
+{
+    std::copy(bytes.begin(), bytes.end(), file.begin() + offset);
+}
+
 Bytes patternBytes(std::size_t size, std::uint32_t seed)
 {
     Bytes bytes(size);

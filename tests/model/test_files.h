@@ -38,6 +38,12 @@ inline constexpr std::array<FieldPlace, 9> ExpectedFieldPlaces { {
     { FieldId::MaxBossPower, 9913, 2 },
 } };
 
+// The field's bytes as the file holds the value: least significant byte first.
+Bytes encoded(const FieldPlace& place, std::int32_t value);
+
+// Puts `bytes` into `file` from `offset` on.
+void put(Bytes& file, std::uint32_t offset, const Bytes& bytes);
+
 // A fresh directory under the system's temporary directory, removed with everything in it when the
 // object goes away.
 class TempDir {
