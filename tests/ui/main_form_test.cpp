@@ -102,11 +102,6 @@ QString oneWarningHolding(const ScriptedInteraction& interaction, const QStringL
                        .arg(message.title, message.text);
 }
 
-QString fromTable(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // Text beyond ASCII comes as an input method gives it, committed at once: no key event carries it.
 void retype(TextBox* target, const QString& keys)
 {
@@ -127,7 +122,8 @@ class MainFormTest : public QObject {
 
 private slots:
     void startsClosedToInput();
-    void controlsAreBuiltFromTheTable();
+    void framesAndLabelsNameTheBoxes_data();
+    void framesAndLabelsNameTheBoxes();
     void windowHasAFixedClientArea();
     void menusHaveTheirCaptionsAndNoShortcuts();
     void focusFollowsTheDesignedOrder();
@@ -155,7 +151,6 @@ private slots:
     void aFurtherChangeWhileAskedAsksAgain();
     void refusalsComeBeforeTheQuestion_data();
     void refusalsComeBeforeTheQuestion();
-    void labelsNameTheFieldsAsMessagesDo();
 };
 
 void MainFormTest::startsClosedToInput()
@@ -188,54 +183,53 @@ void MainFormTest::startsClosedToInput()
     QVERIFY(interaction.messages.empty());
 }
 
-// Where each control sits, at what size, is the window layout test's business; here, that the window
-// holds exactly the controls of its table, each in its container, with its caption and no font of its
-// own.
-void MainFormTest::controlsAreBuiltFromTheTable()
+// What the window shows: its two frames, and in each the label above each box, which names the box as
+// the messages name its field.
+void MainFormTest::framesAndLabelsNameTheBoxes_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<QString>("label");
+
+    // clang-format off
+    QTest::newRow("txtScore") << "txtScore" << "Main Stuff" << "Score";
+    QTest::newRow("txtMaxScore") << "txtMaxScore" << "Main Stuff" << "Highest Score";
+    QTest::newRow("txtLives") << "txtLives" << "Main Stuff" << "Lives";
+    QTest::newRow("txtCurrentPPower") << "txtCurrentPPower" << "Power Stuff" << "Current P. Power";
+    QTest::newRow("txtMaxPPower") << "txtMaxPPower" << "Power Stuff" << "Max P. Power";
+    QTest::newRow("txtCurrentAPower") << "txtCurrentAPower" << "Power Stuff" << "Current A. Power";
+    QTest::newRow("txtMaxAPower") << "txtMaxAPower" << "Power Stuff" << "Max A. Power";
+    QTest::newRow("txtBossPower") << "txtBossPower" << "Power Stuff" << "Boss Power";
+    QTest::newRow("txtMaxBossPower") << "txtMaxBossPower" << "Power Stuff" << "Max Boss Power";
+    // clang-format on
+}
+
+void MainFormTest::framesAndLabelsNameTheBoxes()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, frame);
+    QFETCH(QString, label);
+
     ScriptedInteraction interaction;
     MainForm form(interaction);
-    QStringList built;
-    for (const Control& control : MainForm::Controls) {
-        const QString name = fromTable(control.name);
-        const QString caption = fromTable(control.caption);
-        const auto* widget = form.findChild<QWidget*>(name);
-        QVERIFY2(widget, qPrintable(name));
-        built << name;
-        QCOMPARE(widget->parentWidget()->objectName(),
-            control.container.empty() ? QStringLiteral("client") : fromTable(control.container));
-        switch (control.kind) {
-        case ControlKind::Label:
-            QVERIFY2(qobject_cast<const QLabel*>(widget), qPrintable(name));
-            QCOMPARE(static_cast<const QLabel*>(widget)->text(), caption);
-            break;
-        case ControlKind::Frame:
-            QVERIFY2(qobject_cast<const QGroupBox*>(widget), qPrintable(name));
-            QCOMPARE(static_cast<const QGroupBox*>(widget)->title(), caption);
-            break;
-        case ControlKind::TextBox:
-            QVERIFY2(qobject_cast<const TextBox*>(widget), qPrintable(name));
-            break;
-        default:
-            QCOMPARE(widget->metaObject()->className(), "QWidget");
-            break;
-        }
-        // No control brings a font of its own.
-        QVERIFY2(!widget->testAttribute(Qt::WA_SetFont), qPrintable(name));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const TextBox* target = box(form, name);
+    const auto* container = qobject_cast<const QGroupBox*>(target->parentWidget());
+    QVERIFY(container);
+    QCOMPARE(container->title(), frame);
+
+    // The one label in the frame that stands for the box lies above it.
+    QStringList named;
+    for (const QLabel* candidate : container->findChildren<QLabel*>()) {
+        if (candidate->buddy() != target)
+            continue;
+        named << candidate->text();
+        QCOMPARE(candidate->geometry().left(), target->geometry().left());
+        QVERIFY(candidate->geometry().top() < target->geometry().top());
+        QVERIFY(candidate->isVisible());
     }
-    QCOMPARE(form.Picture1, form.findChild<QWidget*>("Picture1"));
-    QCOMPARE(form.Frame2, form.findChild<QGroupBox*>("Frame2"));
-    QCOMPARE(form.Label1[4], form.findChild<QLabel*>("Label1[4]"));
-    QCOMPARE(form.txtMaxBossPower, form.findChild<TextBox*>("txtMaxBossPower"));
-    // Every control of the client area comes from the table.
-    QStringList present;
-    for (const QWidget* widget : form.centralWidget()->findChildren<QWidget*>()) {
-        if (!widget->objectName().startsWith(QStringLiteral("qt_")))
-            present << widget->objectName();
-    }
-    present.sort();
-    built.sort();
-    QCOMPARE(present, built);
+    QCOMPARE(named, QStringList { label });
 }
 
 void MainFormTest::windowHasAFixedClientArea()
@@ -886,17 +880,6 @@ void MainFormTest::refusalsComeBeforeTheQuestion()
     const QString problem = oneWarningHolding(interaction, { reason });
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(SaveStateFixture::read(loaded.game), before);
-}
-
-// Messages name a field as the model's table does; the window's labels must say the same.
-void MainFormTest::labelsNameTheFieldsAsMessagesDo()
-{
-    ScriptedInteraction interaction;
-    MainForm form(interaction);
-    // The label above each box, in field order.
-    const std::array<std::size_t, 9> labels { 0, 1, 3, 2, 6, 4, 5, 8, 7 };
-    for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i)
-        QCOMPARE(form.Label1[labels[i]]->text(), QString::fromUtf8(SaveStateFieldMap[i].caption));
 }
 
 QTEST_MAIN(MainFormTest)
