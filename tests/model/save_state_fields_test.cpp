@@ -36,16 +36,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
+using test::encoded;
+using test::put;
 using test::sameBytes;
 using test::TempDir;
 
 // Larger than the minimum, so that bytes after the last field are there to be disturbed.
 constexpr std::size_t TypicalSize = 10 * 1024;
-
-void put(Bytes& file, std::uint32_t offset, const Bytes& bytes)
-{
-    std::copy(bytes.begin(), bytes.end(), file.begin() + offset);
-}
 
 std::string fieldName(FieldId id)
 {
@@ -67,15 +64,6 @@ SaveStateValues distinctValues()
     values.BossPower = 0x0F10;
     values.MaxBossPower = 0x1112;
     return values;
-}
-
-Bytes encoded(const test::FieldPlace& place, std::int32_t value)
-{
-    const auto bits = static_cast<std::uint32_t>(value);
-    Bytes bytes { static_cast<std::uint8_t>(bits & 0xFFu) };
-    if (place.width == 2)
-        bytes.push_back(static_cast<std::uint8_t>((bits >> 8) & 0xFFu));
-    return bytes;
 }
 
 // ---- Byte layout and encoding ----
@@ -456,7 +444,7 @@ TEST_P(BadPath, WriteRefusesAndLeavesThePathAlone)
 TEST_P(BadPath, WriteExpectingAStampRefusesForTheSameReason)
 {
     expectFailure(outcomeWithin([&] {
-        writeSaveState(path, distinctValues(), FileStamp { 1, 2, 3, 4, 5 });
+        writeSaveState(path, distinctValues(), FileStamp { 1, 2, 3, 4, 5, 6, 7 });
     }),
         GetParam().kind, path, GetParam().words);
     expectUnchanged(before, path);
@@ -654,6 +642,9 @@ struct ChangeCase {
     std::string name;
     // Plays the other program; returns the bytes that the path names afterwards.
     std::function<Bytes(const TempDir&, const fs::path&, const FileStamp&)> change;
+    // The name, in the test's folder, of the other file that the path leads to afterwards; empty for a
+    // change in place.
+    std::string leadsTo;
 
     friend void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -668,6 +659,25 @@ std::vector<ChangeCase> changeCases()
         return other;
     };
     return {
+        // As rsync -t, cp -p and touch -r leave it: only the change time tells.
+        { "ChangedInPlaceWithItsModificationTimePutBack",
+            [](const TempDir&, const fs::path& path, const FileStamp& loaded) {
+                test::waitForALaterChangeTime(path);
+                Bytes bytes = test::readFile(path);
+                bytes[6437] = 0x42; // the other program's MaxScore and BossPower
+                bytes[9911] = 0x43;
+                test::writeFile(path, bytes);
+                test::setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds);
+                return bytes;
+            },
+            "" },
+        { "PermissionsChanged",
+            [](const TempDir&, const fs::path& path, const FileStamp&) {
+                test::waitForALaterChangeTime(path);
+                fs::permissions(path, fs::perms::group_write, fs::perm_options::add);
+                return test::readFile(path);
+            },
+            "" },
         { "ChangedInPlaceWithinTheSameSecond",
             [](const TempDir&, const fs::path& path, const FileStamp& loaded) {
                 Bytes bytes = test::readFile(path);
@@ -675,7 +685,8 @@ std::vector<ChangeCase> changeCases()
                 test::writeFile(path, bytes);
                 test::setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds + 1);
                 return bytes;
-            } },
+            },
+            "" },
         { "GrownWithTheSameTime",
             [](const TempDir&, const fs::path& path, const FileStamp& loaded) {
                 Bytes bytes = test::readFile(path);
@@ -683,19 +694,22 @@ std::vector<ChangeCase> changeCases()
                 test::writeFile(path, bytes);
                 test::setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds);
                 return bytes;
-            } },
+            },
+            "" },
         { "RenamedOver",
             [twin](const TempDir& d, const fs::path& path, const FileStamp& loaded) {
                 fs::rename(twin(d, path, loaded), path);
                 return test::readFile(path);
-            } },
+            },
+            "state.zst" },
         { "ReplacedByASymlinkToAnotherFile",
             [twin](const TempDir& d, const fs::path& path, const FileStamp& loaded) {
                 const fs::path other = twin(d, path, loaded);
                 fs::rename(path, d / "moved.zst");
                 fs::create_symlink(other, path);
                 return test::readFile(path);
-            } },
+            },
+            "other.zst" },
     };
 }
 
@@ -712,8 +726,12 @@ TEST_P(ChangedOnDisk, IsRefusedWithoutWritingAndCanThenBeWrittenOverOnPurpose)
         ADD_FAILURE() << "the change was not noticed";
     } catch (const SaveStateError& error) {
         EXPECT_EQ(error.kind(), SaveStateError::Kind::ChangedOnDisk) << error.what();
+        const std::string leadsTo = GetParam().leadsTo;
         EXPECT_EQ(std::string(error.what()),
-            "The file " + test::quoted(path) + " has changed on disk since it was loaded.");
+            leadsTo.empty()
+                ? "The file " + test::quoted(path) + " has changed on disk since it was loaded."
+                : "The name " + test::quoted(path) + " now stands for another file than the one loaded: "
+                    + test::quoted(fs::canonical(dir.path()) / leadsTo) + ".");
         found = error.stamp();
     }
     EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 namespace tarkanis::test {
 
@@ -33,6 +36,20 @@ TempDir::~TempDir()
     std::filesystem::permissions(
         m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
     std::filesystem::remove_all(m_path, error);
+}
+
+Bytes encoded(const FieldPlace& place, std::int32_t value)
+{
+    const auto bits = static_cast<std::uint32_t>(value);
+    Bytes bytes { static_cast<std::uint8_t>(bits & 0xFFu) };
+    if (place.width == 2)
+        bytes.push_back(static_cast<std::uint8_t>((bits >> 8) & 0xFFu));
+    return bytes;
+}
+
+void put(Bytes& file, std::uint32_t offset, const Bytes& bytes)
+{
+    std::copy(bytes.begin(), bytes.end(), file.begin() + offset);
 }
 
 Bytes patternBytes(std::size_t size, std::uint32_t seed)
@@ -116,7 +133,8 @@ FileStamp statStamp(const std::filesystem::path& path)
         throw std::system_error(errno, std::generic_category(), "stat");
     return { static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
         static_cast<std::uintmax_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
-        static_cast<std::int64_t>(info.st_mtim.tv_nsec) };
+        static_cast<std::int64_t>(info.st_mtim.tv_nsec), static_cast<std::int64_t>(info.st_ctim.tv_sec),
+        static_cast<std::int64_t>(info.st_ctim.tv_nsec) };
 }
 
 void setModified(const std::filesystem::path& path, std::int64_t seconds, std::int64_t nanoseconds)
@@ -125,6 +143,30 @@ void setModified(const std::filesystem::path& path, std::int64_t seconds, std::i
         = { { 0, UTIME_OMIT }, { static_cast<time_t>(seconds), static_cast<long>(nanoseconds) } };
     if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
         throw std::system_error(errno, std::generic_category(), "utimensat");
+}
+
+void waitForALaterChangeTime(const std::filesystem::path& file)
+{
+    const auto changeTime = [](const std::filesystem::path& path) {
+        struct stat info { };
+        if (::stat(path.c_str(), &info) != 0)
+            throw std::system_error(errno, std::generic_category(), "stat");
+        return std::pair(info.st_ctim.tv_sec, info.st_ctim.tv_nsec);
+    };
+    const auto now = changeTime(file);
+    // A probe beside the file, changed until the clock gives it a later time.
+    const std::filesystem::path probe = file.parent_path() / "change-time-probe";
+    writeFile(probe, {});
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (bool executable = true; changeTime(probe) <= now; executable = !executable) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            throw std::runtime_error("the change time did not move on in 5 seconds");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::filesystem::permissions(probe,
+            executable ? std::filesystem::perms::owner_all : std::filesystem::perms::owner_read,
+            std::filesystem::perm_options::replace);
+    }
+    std::filesystem::remove(probe);
 }
 
 } // namespace tarkanis::test

@@ -405,30 +405,30 @@ void WindowLayoutTest::lineBoxHeightIsTheSizeHintWithoutItsFloor()
 void WindowLayoutTest::textBoxesAreNamedByTheirLabels_data()
 {
     QTest::addColumn<QString>("box");
-    QTest::addColumn<QString>("name");
 
-    // clang-format off
-    QTest::newRow("txtScore") << "txtScore" << "Score";
-    QTest::newRow("txtMaxScore") << "txtMaxScore" << "Highest Score";
-    QTest::newRow("txtLives") << "txtLives" << "Lives";
-    QTest::newRow("txtCurrentPPower") << "txtCurrentPPower" << "Current P. Power";
-    QTest::newRow("txtMaxPPower") << "txtMaxPPower" << "Max P. Power";
-    QTest::newRow("txtCurrentAPower") << "txtCurrentAPower" << "Current A. Power";
-    QTest::newRow("txtMaxAPower") << "txtMaxAPower" << "Max A. Power";
-    QTest::newRow("txtBossPower") << "txtBossPower" << "Boss Power";
-    QTest::newRow("txtMaxBossPower") << "txtMaxBossPower" << "Max Boss Power";
-    // clang-format on
+    for (const char* name : { "txtScore", "txtMaxScore", "txtLives", "txtCurrentPPower", "txtMaxPPower",
+             "txtCurrentAPower", "txtMaxAPower", "txtBossPower", "txtMaxBossPower" })
+        QTest::newRow(name) << QString::fromLatin1(name);
 }
 
+// Assistive technology reads out for each box the text of the label that shows above it (which texts
+// those are, the main window's test says).
 void WindowLayoutTest::textBoxesAreNamedByTheirLabels()
 {
     QFETCH(QString, box);
-    QFETCH(QString, name);
 
     ScriptedInteraction interaction;
     MainForm form(interaction);
     form.show();
-    QCOMPARE(accessibleName(form.findChild<TextBox*>(box)), name);
+    auto* target = form.findChild<TextBox*>(box);
+    QVERIFY(target);
+    QString shown;
+    for (const QLabel* label : form.findChildren<QLabel*>()) {
+        if (label->buddy() == target)
+            shown = label->text();
+    }
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(accessibleName(target), shown);
 }
 
 void WindowLayoutTest::aboutBoxPictureAndButtonAreNamed()
