@@ -246,6 +246,15 @@ about_box_centred() {
     ((dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2))
 }
 
+# The name the window manager and assistive technology see; the box has no title bar to show it.
+about_box_named() {
+    local name
+    name=$(xprop -id "$(about_box)" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
+    [ "$name" = "$1" ] && return 0
+    echo "       the about box's window is named \"$name\""
+    return 1
+}
+
 about_box_closed() {
     wait_until "$timeout" about_box_gone && wait_until "$timeout" main_window_focused
 }
@@ -255,6 +264,8 @@ flow_about_and_exit() {
     help_about || return
     expect "Help > About shows the about box with the focus" wait_until "$timeout" about_box_focused || return
     expect "the about box is centred on the screen" about_box_centred
+    expect "the about box's window is named \"About Tarkanis Save State Editor\"" \
+        about_box_named "About Tarkanis Save State Editor"
     key Return
     expect "Enter closes the about box" about_box_closed || return
     help_about || return
