@@ -40,9 +40,8 @@ export CXXFLAGS LDFLAGS
 
 # A fresh tree each time: flags are read only when a tree is first configured.
 rm -rf "$build_dir"
-cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+"$root/scripts/build.sh" "$build_dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DBUILD_TESTING=OFF -DTARKANIS_WERROR=OFF
-cmake --build "$build_dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 (cd "$build_dir" && cpack -B "$build_dir/cpack")
 
 packages=("$build_dir"/cpack/*.deb)

@@ -369,11 +369,6 @@ make_pattern_file "$work/original.zst" 10240
 for pair in "${original_fields[@]}"; do
     set_field "$work/original.zst" "${pair%%=*}" "${pair#*=}"
 done
-# A sanitizer build of the editor: libxkbcommon-x11 copies the keymap's names with strndup from
-# buffers that are not NUL-terminated, which ASan's strict string checks report in that library.
-if [ -n "${ASAN_OPTIONS:-}" ]; then
-    export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
-fi
 # The dialog starts in the working directory; keep it small and ours.
 cd "$work" || exit 2
 

@@ -18,11 +18,6 @@ if [ $# -eq 0 ]; then
     echo "usage: $0 [NAME=VALUE...] PROGRAM [ARGUMENTS...]" >&2
     exit 2
 fi
-# Under AddressSanitizer: libxkbcommon-x11 copies the keymap's names with strndup from buffers that are
-# not NUL-terminated, which ASan's strict string checks report in that library.
-if [ -n "${ASAN_OPTIONS:-}" ]; then
-    export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
-fi
 trap x_session_stop EXIT
 x_session_start || exit 1
 env "${settings[@]}" "$@"
