@@ -47,7 +47,8 @@ debian_archive() {
         echo "$DEBIAN_MIRROR"
         return
     fi
-    local uri sources=(/etc/apt/sources.list.d/*.sources) lists=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list)
+    local uri sources=(/etc/apt/sources.list.d/*.sources)
+    local lists=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list)
     # A stanza whose types include deb and one of whose suites is a release itself (bookworm, stable),
     # not bookworm-updates or bookworm-security.
     uri=$(cat "${sources[@]}" 2>/dev/null | awk '
@@ -64,8 +65,12 @@ debian_archive() {
             }
             if (enabled ~ /no/ || (" " types " ") !~ /[ \t]deb[ \t]/) next
             n = split(suites, suite, /[ \t]+/)
-            for (i = 1; i <= n; i++)
-                if (suite[i] ~ /^[a-z]+$/) { split(uris, uri, /[ \t]+/); print (uri[1] != "" ? uri[1] : uri[2]); exit }
+            for (i = 1; i <= n; i++) {
+                if (suite[i] !~ /^[a-z]+$/) continue
+                split(uris, uri, /[ \t]+/)
+                print (uri[1] != "" ? uri[1] : uri[2])
+                exit
+            }
         }' | head -n 1)
     if [ -z "$uri" ]; then
         uri=$(cat "${lists[@]}" 2>/dev/null | sed -e 's/#.*//' -e 's/\[[^]]*\]//' | awk '
@@ -91,7 +96,8 @@ fresh_root_base() {
     tarball="$prefix$(date -u +%Y%m%d).tar"
     if [ -n "$cache" ] && [ -f "$tarball" ]; then
         echo "$release (debootstrap minbase from $archive) extracted from $tarball"
-        mkdir "$target" && run_logged 600 "$log" tar --numeric-owner --xattrs -xpf "$tarball" -C "$target"
+        mkdir "$target" \
+            && run_logged 600 "$log" tar --numeric-owner --xattrs -xpf "$tarball" -C "$target"
         return
     fi
     echo "debootstrap --variant=minbase $release from $archive"
@@ -100,7 +106,8 @@ fresh_root_base() {
     # Written aside and renamed, so that a run beside this one never extracts half a tarball. A cache
     # that cannot be written costs time, never the root.
     if mkdir -p "$cache" && partial=$(mktemp "$tarball.XXXXXX") \
-        && timeout 600 tar --numeric-owner --xattrs -cpf "$partial" -C "$target" . && mv -f "$partial" "$tarball"; then
+        && timeout 600 tar --numeric-owner --xattrs -cpf "$partial" -C "$target" . \
+        && mv -f "$partial" "$tarball"; then
         for old in "$prefix"*.tar; do
             [ "$old" = "$tarball" ] || rm -f "$old"
         done
