@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Debian package as a distribution and a user meet it:
 #   1. lintian finds no error and no warning in it;
-#   2. its desktop entry and AppStream metainfo pass desktop-file-validate and appstreamcli;
+#   2. its files pass the build's install test (tests/install_test.cmake): the desktop entry and the
+#      AppStream metainfo pass their validators and name what is installed, the icons are whole;
 #   3. apt installs it without recommended packages, with what it depends on, into a fresh root of
 #      the Debian release given (debootstrap minbase) that holds nothing else, and the program
 #      installed there shows its window on an X server and opens Help > About with its picture (read
@@ -24,7 +25,6 @@ source "$root/tests/e2e/x_session.sh"
 # shellcheck source=tests/e2e/editor_driver.sh
 source "$root/tests/e2e/editor_driver.sh"
 
-app_id=org.example.TarkanisEditor
 title='^Tarkanis Save State Editor$'
 
 release=bookworm
@@ -88,12 +88,11 @@ name=$(dpkg-deb --field "$package" Package)
 step "lintian $(basename "$package")"
 run_bounded 600 lintian --fail-on error,warning --display-info "$package"
 
-step "Validating the desktop entry and the metainfo in the package"
+step "Checking the installed files in the package: desktop entry, metainfo, icons, manual page"
 dpkg-deb --extract "$package" "$work/contents"
-desktop-file-validate "$work/contents/usr/share/applications/$app_id.desktop"
-appstreamcli validate --no-net "$work/contents/usr/share/metainfo/$app_id.metainfo.xml"
-# The tree check also finds the desktop entry that the metainfo's launchable names.
-appstreamcli validate-tree --no-net "$work/contents"
+# The same check as the build's install test, on the package's own files.
+cmake -DSCRATCH="$work/contents/usr" -DBINDIR=bin -DDATADIR=share -DMANDIR=share/man \
+    -DDOCDIR="share/doc/$name" -P "$root/tests/install_test.cmake"
 
 step "Making a fresh $release root"
 fresh_root_make "$release" "$target" "$work/debootstrap.log"
