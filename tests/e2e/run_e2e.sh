@@ -18,12 +18,12 @@ fi
 editor=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 artifacts=${E2E_ARTIFACTS:-$PWD}
-# shellcheck source=x_session.sh
-source "$here/x_session.sh"
-# shellcheck source=save_state_file.sh
-source "$here/save_state_file.sh"
-# shellcheck source=editor_driver.sh
-source "$here/editor_driver.sh"
+# shellcheck source=../../scripts/lib/x_session.sh
+source "$here/../../scripts/lib/x_session.sh"
+# shellcheck source=../../scripts/lib/save_state_file.sh
+source "$here/../../scripts/lib/save_state_file.sh"
+# shellcheck source=../../scripts/lib/editor_driver.sh
+source "$here/../../scripts/lib/editor_driver.sh"
 
 for tool in Xvfb openbox xdotool xprop xwininfo cmp; do
     if ! command -v "$tool" >/dev/null; then

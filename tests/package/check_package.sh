@@ -20,10 +20,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=tests/debian/fresh_root.sh
 source "$root/tests/debian/fresh_root.sh"
-# shellcheck source=tests/e2e/x_session.sh
-source "$root/tests/e2e/x_session.sh"
-# shellcheck source=tests/e2e/editor_driver.sh
-source "$root/tests/e2e/editor_driver.sh"
+# shellcheck source=scripts/lib/x_session.sh
+source "$root/scripts/lib/x_session.sh"
+# shellcheck source=scripts/lib/editor_driver.sh
+source "$root/scripts/lib/editor_driver.sh"
 
 title='^Tarkanis Save State Editor$'
 

@@ -6,8 +6,8 @@
 # Usage: tests/ui/run_in_x_session.sh PROGRAM [ARGUMENTS...]   (NAME=VALUE... before it: its environment)
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=../e2e/x_session.sh
-source "$here/../e2e/x_session.sh"
+# shellcheck source=../../scripts/lib/x_session.sh
+source "$here/../../scripts/lib/x_session.sh"
 
 settings=()
 while [ $# -gt 0 ] && [[ $1 == *=* ]]; do
