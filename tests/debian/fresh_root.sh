@@ -14,6 +14,16 @@
 fresh_root_env=(/usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
     DEBIAN_FRONTEND=noninteractive)
 
+# fresh_root_traps FUNCTION: FUNCTION runs on every way out, a signal's too (each signal ends the script
+# with its own status, and the EXIT trap then runs FUNCTION once).
+fresh_root_traps() {
+    # shellcheck disable=SC2064 # the function's name is fixed now
+    trap "$1" EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    trap 'exit 129' HUP
+}
+
 # The process of the command that run_bounded runs, while it runs: fresh_root_remove stops it.
 bounded_pid=
 

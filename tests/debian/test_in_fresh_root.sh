@@ -41,10 +41,7 @@ cleanup() {
     fresh_root_remove "$work" || status=1
     exit "$status"
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+fresh_root_traps cleanup
 
 step "Making a fresh $release root"
 fresh_root_make "$release" "$target" "$work/debootstrap.log"

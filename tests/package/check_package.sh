@@ -64,10 +64,7 @@ cleanup() {
     fresh_root_remove "$work" || status=1
     exit "$status"
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+fresh_root_traps cleanup
 
 # Runs a command inside the new root with a clean environment; NAME=VALUE arguments come first.
 in_target=(chroot "$target" "${fresh_root_env[@]}")
