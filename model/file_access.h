@@ -37,7 +37,8 @@ public:
 
     void readAt(std::uint64_t offset, std::span<std::byte> bytes) const;
 
-    // Each returns 0 on success, or the system's error number (or EndOfFile).
+    // Each returns 0 on success, or the system's error number (errno, or GetLastError on Windows: both
+    // read through std::system_category()), or EndOfFile.
     int tryReadAt(std::uint64_t offset, std::span<std::byte> bytes) const;
     int tryWriteAt(std::uint64_t offset, std::span<const std::byte> bytes);
     int trySync();
@@ -56,7 +57,11 @@ public:
 private:
     std::filesystem::path m_path;
     Mode m_mode;
+#ifdef _WIN32
+    void* m_handle = nullptr; // a HANDLE, without <windows.h> in every file that includes this one
+#else
     int m_fd = -1;
+#endif
     FileStamp m_opened;
 };
 

@@ -19,7 +19,7 @@ constexpr int InterruptRetries = 100;
 
 std::string reason(int error)
 {
-    return std::generic_category().message(error);
+    return std::system_category().message(error);
 }
 
 FileStamp stampOf(const struct stat& info)

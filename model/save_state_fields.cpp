@@ -49,7 +49,7 @@ bool sameField(const SaveStateField& field, const FieldBytes& a, const FieldByte
 
 std::string reason(int error)
 {
-    return std::generic_category().message(error);
+    return std::system_category().message(error);
 }
 
 int tryReadFields(const SaveStateFile& file, AllFieldBytes& bytes)

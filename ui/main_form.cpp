@@ -24,8 +24,14 @@ constexpr TwipsRect ClientArea { 0, 0, 7215, 1800 };
 
 std::filesystem::path toPath(const QString& fileName)
 {
+#ifdef Q_OS_WIN
+    // UTF-16, as the system's wide functions take it: a narrow string would go through the ANSI code
+    // page, which cannot name every file.
+    return std::filesystem::path(fileName.toStdWString());
+#else
     // The bytes the system's own file functions expect, whatever the name's encoding.
     return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+#endif
 }
 
 QString fromModel(const std::string& text)
