@@ -30,6 +30,10 @@ if(WIN32)
     # that a newer installer replaces an older one.
     set(CPACK_PACKAGE_INSTALL_DIRECTORY "${TARKANIS_DISPLAY_NAME}")
     set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "${TARKANIS_APP_ID}")
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+    # A 64-bit installer for a 64-bit program: it writes into the 64-bit Program Files and registry
+    # view, and runs where the 32-bit subsystem is missing (a wine without its 32-bit half, for one).
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
     set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
     set(CPACK_NSIS_PACKAGE_NAME "${TARKANIS_DISPLAY_NAME}")
     set(CPACK_NSIS_DISPLAY_NAME "${TARKANIS_DISPLAY_NAME}")
@@ -44,8 +48,6 @@ if(WIN32)
     # An earlier version is uninstalled first, rather than leaving two entries in the system's list.
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
     set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
-    # The zip unpacks into one folder named after it rather than spilling its files.
-    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
     set(CPACK_STRIP_FILES ON)
     include(CPack)
     return()

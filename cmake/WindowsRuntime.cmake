@@ -30,3 +30,24 @@ install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsIntegrationPlugin LIBRARY DESTIN
 install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsVistaStylePlugin LIBRARY DESTINATION styles
     RUNTIME DESTINATION styles)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+
+# A stripping install (cmake --install --strip, or CPack's CPACK_STRIP_FILES) strips only the project's
+# own targets; these libraries come with their debugging information, which makes Debian's
+# libstdc++-6.dll ten times its stripped size. Stripped the same way here.
+set(runtime_files)
+foreach(library IN LISTS TARKANIS_MINGW_RUNTIME)
+    get_filename_component(name ${library} NAME)
+    list(APPEND runtime_files ${name})
+endforeach()
+foreach(library IN LISTS TARKANIS_QT_RUNTIME)
+    list(APPEND runtime_files $<TARGET_FILE_NAME:${library}>)
+endforeach()
+list(APPEND runtime_files platforms/$<TARGET_FILE_NAME:Qt6::QWindowsIntegrationPlugin>
+    styles/$<TARGET_FILE_NAME:Qt6::QWindowsVistaStylePlugin>)
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        foreach(file IN ITEMS ${runtime_files})
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\" COMMAND_ERROR_IS_FATAL ANY)
+        endforeach()
+    endif()")
