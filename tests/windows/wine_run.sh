@@ -4,10 +4,13 @@
 # Runs a Windows test program under wine: the emulator that ctest puts in front of each test of a cross
 # build (tests/windows/wine.cmake), and that gtest_discover_tests uses to list the tests.
 #
-# Usage: wine_run.sh --prefix WINEPREFIX --dlls DIR[:DIR...] [--qtest] PROGRAM.exe [ARGUMENTS...]
-#   --dlls   folders searched for the libraries the program needs (the cross Qt's, MinGW's runtime)
-#   --qtest  the program is a Qt Test: its report goes to a file, which is then printed, because a
-#            Qt Test under wine writes nothing that reaches the terminal
+# Usage: wine_run.sh --prefix WINEPREFIX [--dlls DIR[:DIR...]] [--qtest | --on-display] PROGRAM.exe [ARGUMENTS...]
+#   --dlls        folders searched for the libraries the program needs (the cross Qt's, MinGW's runtime)
+#   --qtest       the program is a Qt Test: its report goes to a file, which is then printed, because a
+#                 Qt Test under wine writes nothing that reaches the terminal
+#   --on-display  the program shows its windows on the X display through wine, with Qt's Windows
+#                 platform: the platform and theme that an X session names for Linux programs
+#                 (tests/e2e/x_session.sh) are not passed on
 #
 # Wine hands a Windows program none of the QT_* variables of its environment (it keeps them for its own
 # use), but passes WINEQT_FOO on as QT_FOO: each QT_ variable is given that way.
@@ -16,17 +19,22 @@ set -euo pipefail
 prefix=
 dlls=
 qtest=false
+on_display=false
 while [ $# -gt 0 ]; do
     case $1 in
     --prefix) prefix=$2; shift 2 ;;
     --dlls) dlls=$2; shift 2 ;;
     --qtest) qtest=true; shift ;;
+    --on-display) on_display=true; shift ;;
     *) break ;;
     esac
 done
 if [ -z "$prefix" ] || [ $# -lt 1 ]; then
-    echo "Usage: wine_run.sh --prefix WINEPREFIX --dlls DIR[:DIR...] [--qtest] PROGRAM.exe [ARGUMENTS...]" >&2
+    echo "Usage: wine_run.sh --prefix WINEPREFIX [--dlls DIR[:DIR...]] [--qtest | --on-display] PROGRAM.exe [ARGUMENTS...]" >&2
     exit 2
+fi
+if $on_display; then
+    unset QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME
 fi
 
 export WINEPREFIX=$prefix WINEDEBUG=-all
@@ -44,7 +52,7 @@ done
 export WINEPATH=$wine_path
 # Qt's offscreen platform on Windows reads its fonts from a folder rather than from the system; the
 # DejaVu fonts (fonts-dejavu-core, fonts-dejavu-extra) make its texts as wide as they are on Linux.
-if [ -z "${QT_QPA_FONTDIR:-}" ] && [ -d /usr/share/fonts/truetype/dejavu ]; then
+if ! $on_display && [ -z "${QT_QPA_FONTDIR:-}" ] && [ -d /usr/share/fonts/truetype/dejavu ]; then
     export QT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/dejavu
 fi
 while IFS='=' read -r name value; do
