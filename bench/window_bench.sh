@@ -27,10 +27,10 @@ peers=${PEERS:-1}
 # No program the script starts may live longer than this, whatever goes wrong.
 life=300
 
-"$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTARKANIS_BUILD_UI=ON \
-    -DTARKANIS_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)" --target tarkanis-editor floor_window >/dev/null
+"$root/scripts/install-deps.sh" test
+# The benchmarks are configured only beside the tests; of those, only the two programs are built.
+"$root/scripts/build.sh" "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DTARKANIS_BUILD_UI=ON \
+    -DTARKANIS_BUILD_BENCHMARKS=ON -- tarkanis-editor floor_window >/dev/null
 editor="$build_dir/app/tarkanis-editor"
 floor="$build_dir/bench/window/floor_window"
 floor_title='^Floor window$'

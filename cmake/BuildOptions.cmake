@@ -1,14 +1,22 @@
 # SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Every target of the project links tarkanis_build_options: warnings are errors, and the
-# sanitizer build instruments the project's own code and its tests alike.
+# Every target of the project links tarkanis_build_options: the warnings (errors with
+# TARKANIS_WERROR), and the sanitizer build, which instruments the project's own code and its tests
+# alike.
 add_library(tarkanis_build_options INTERFACE)
 target_compile_options(tarkanis_build_options INTERFACE
-    $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Werror -Wshadow -Wconversion -Wsign-conversion>
-    $<$<CXX_COMPILER_ID:MSVC>:/W4 /WX /permissive->)
-
-if(TARKANIS_SANITIZE)
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion>
+    $<$<CXX_COMPILER_ID:MSVC>:/W4 /permissive->)
+if(TARKANIS_WERROR)
     target_compile_options(tarkanis_build_options INTERFACE
-        -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-    target_link_options(tarkanis_build_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all)
+        $<$<CXX_COMPILER_ID:GNU,Clang>:-Werror>
+        $<$<CXX_COMPILER_ID:MSVC>:/WX>)
+endif()
+
+# The one set of sanitizer flags, for the sanitizer build and for the fuzz targets alike: every finding
+# stops the program, and frame pointers keep the reports' stacks whole.
+set(TARKANIS_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+if(TARKANIS_SANITIZE)
+    target_compile_options(tarkanis_build_options INTERFACE ${TARKANIS_SANITIZER_FLAGS})
+    target_link_options(tarkanis_build_options INTERFACE ${TARKANIS_SANITIZER_FLAGS})
 endif()

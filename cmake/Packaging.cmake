@@ -61,8 +61,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The about box's picture is read through Qt's SVG image plugin, which the program loads at run time
 # and so never names among the libraries it needs; dpkg-shlibdeps cannot see it. CPack adds this to
-# what dpkg-shlibdeps finds.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
+# what dpkg-shlibdeps finds. Since qt6-svg 6.7.2-5 (Debian 13) the plugin is in a package of its own;
+# before, libqt6svg6 held it. The alternative lets the one package built on Debian 12 find it on both.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-svg-plugins | libqt6svg6 (<< 6.7.2-5~)")
 # Qt runs as a native client on Wayland desktops only with this plugin; without it, XWayland serves.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

@@ -116,13 +116,53 @@ double parseDecimal(std::string_view text)
     return negative ? -value : value;
 }
 
+// An input method in full-width mode types "１２３" for 123, and some leave invisible format characters
+// in the text; both would otherwise read as no number at all. The full-width forms U+FF01 to U+FF5E
+// become their ASCII counterparts, the ideographic space U+3000 a blank, and U+200B to U+200D, U+2060
+// and U+FEFF are dropped; every other byte stays as it is. The text is UTF-8, as the window hands it
+// over. Done here, at the start of parseNumber, so that every rule that reads a number sees it alike:
+// the clamp while typing, the value stored at a save and a score box's text written anew after it.
+// The box's own text is never rewritten by it: a clamp that changes nothing returns the text as typed.
+std::string withInputFormsMapped(std::string_view text)
+{
+    std::string mapped;
+    mapped.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte
+            = [&](std::size_t at) { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u; };
+        const unsigned lead = byte(i);
+        if ((lead == 0xE2 || lead == 0xE3 || lead == 0xEF) && (byte(i + 1) & 0xC0u) == 0x80
+            && (byte(i + 2) & 0xC0u) == 0x80) {
+            const unsigned code
+                = ((lead & 0x0Fu) << 12) | ((byte(i + 1) & 0x3Fu) << 6) | (byte(i + 2) & 0x3Fu);
+            if (code >= 0xFF01 && code <= 0xFF5E) {
+                mapped.push_back(static_cast<char>(code - 0xFF01 + 0x21));
+                i += 3;
+                continue;
+            }
+            if (code == 0x3000) {
+                mapped.push_back(' ');
+                i += 3;
+                continue;
+            }
+            if ((code >= 0x200B && code <= 0x200D) || code == 0x2060 || code == 0xFEFF) {
+                i += 3;
+                continue;
+            }
+        }
+        mapped.push_back(text[i]);
+        ++i;
+    }
+    return mapped;
+}
+
 } // namespace
 
 double parseNumber(std::string_view text)
 {
     std::string packed;
     packed.reserve(text.size());
-    for (const char c : text) {
+    for (const char c : withInputFormsMapped(text)) {
         if (c != ' ' && c != '\t' && c != '\n')
             packed.push_back(c);
     }

@@ -2,12 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "file_access.h"
+#include "file_fault_hook.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace tarkanis {
@@ -17,220 +16,196 @@ namespace {
 // misbehaving timer) must still let the call fail rather than spin.
 constexpr int InterruptRetries = 100;
 
-std::string reason(int error)
+std::error_code systemError(int error)
 {
-    return std::system_category().message(error);
+    return { error, std::system_category() };
 }
 
 FileStamp stampOf(const struct stat& info)
 {
     return { static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
         static_cast<std::uintmax_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
-        static_cast<std::int64_t>(info.st_mtim.tv_nsec) };
+        static_cast<std::int64_t>(info.st_mtim.tv_nsec), static_cast<std::int64_t>(info.st_ctim.tv_sec),
+        static_cast<std::int64_t>(info.st_ctim.tv_nsec) };
 }
 
-const char* kindOfFile(mode_t mode)
+std::filesystem::file_type typeOf(mode_t mode)
 {
+    using std::filesystem::file_type;
     if (S_ISDIR(mode))
-        return "a folder";
+        return file_type::directory;
     if (S_ISFIFO(mode))
-        return "a named pipe";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
+        return file_type::fifo;
+    if (S_ISCHR(mode))
+        return file_type::character;
+    if (S_ISBLK(mode))
+        return file_type::block;
     if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a regular file";
+        return file_type::socket;
+    return file_type::unknown;
 }
 
-[[noreturn]] void failNotRegular(const std::filesystem::path& path, mode_t mode)
+// One attempt of a call, through the test's hook when one is set: its error, or 0.
+template <typename Call> int attempt(FileCall call, Call&& system)
 {
-    throw SaveStateError(SaveStateError::Kind::NotRegularFile, path,
-        quotedPath(path) + " is " + kindOfFile(mode) + ", not a save-state file.");
+    if (FileFaultHook* hook = fileFaultHook()) {
+        const FileCallVerdict verdict = hook->before(call);
+        if (verdict.fail)
+            return verdict.fail.value();
+        const int error = system(verdict.atMost);
+        hook->after(call);
+        return error;
+    }
+    return system(call.size);
 }
 
-[[noreturn]] void failNotFound(const std::filesystem::path& path)
+// Reads or writes all of `size` bytes from `offset` on. Returns 0, the system's error, or -1 when a read
+// finds the end of the file (a write that moves nothing is an I/O error).
+template <typename Transfer>
+int transferAll(FileCall::Kind kind, std::uint64_t offset, std::size_t size, Transfer&& transfer)
 {
-    throw SaveStateError(
-        SaveStateError::Kind::NotFound, path, "The file " + quotedPath(path) + " does not exist.");
+    std::size_t done = 0;
+    int interruptions = 0;
+    while (done < size) {
+        ssize_t moved = 0;
+        const int error = attempt({ kind, offset + done, size - done }, [&](std::size_t atMost) {
+            moved = atMost == 0 ? 0 : transfer(done, std::min(size - done, atMost));
+            return moved < 0 ? errno : 0;
+        });
+        if (error == EINTR && ++interruptions <= InterruptRetries)
+            continue;
+        if (error != 0)
+            return error;
+        if (moved == 0)
+            return kind == FileCall::Kind::Read ? -1 : EIO;
+        done += static_cast<std::size_t>(moved);
+        interruptions = 0;
+    }
+    return 0;
 }
 
-[[noreturn]] void failOpen(const std::filesystem::path& path, SaveStateFile::Mode mode, int error)
+std::error_code transferResult(int error)
 {
-    const bool reading = mode == SaveStateFile::Mode::Read;
-    throw SaveStateError(
-        reading ? SaveStateError::Kind::CannotOpenForReading : SaveStateError::Kind::CannotOpenForWriting,
-        path,
-        "The file " + quotedPath(path) + " cannot be opened for " + (reading ? "reading" : "writing") + ": "
-            + reason(error) + ".");
+    return error == -1 ? make_error_code(FileCondition::EndOfFile)
+        : error != 0   ? systemError(error)
+                       : std::error_code();
 }
 
 } // namespace
 
-std::string quotedPath(const std::filesystem::path& path)
+SystemFile::~SystemFile()
 {
-    // Appended piece by piece: g++ 12 at -O3 gives a false -Wrestrict warning for "\"" + std::string.
-    std::string text = "\"";
-    text += path.string();
-    text += '"';
-    return text;
+    release();
 }
 
-SaveStateFile::SaveStateFile(const std::filesystem::path& path, Mode mode)
-    : m_path(path)
-    , m_mode(mode)
+bool SystemFile::open(const std::filesystem::path& path, Access access, OpenFailure& failure)
 {
+    release();
+    const auto refuse = [&](OpenFailure::Reason reason, int error, mode_t mode = 0) {
+        failure = { reason, error ? systemError(error) : std::error_code(), typeOf(mode) };
+        return false;
+    };
+
     // Look before opening: opening a device or a pipe can block or have effects of its own.
     struct stat info { };
     if (::stat(path.c_str(), &info) != 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
-            failNotFound(path);
-        failOpen(path, mode, error);
+            return refuse(OpenFailure::Reason::NotFound, 0);
+        return refuse(OpenFailure::Reason::CannotOpen, error);
     }
     if (!S_ISREG(info.st_mode))
-        failNotRegular(path, info.st_mode);
+        return refuse(OpenFailure::Reason::NotRegularFile, 0, info.st_mode);
 
     // Never O_CREAT or O_TRUNC: the file is changed in place or not at all. O_NONBLOCK keeps a file that
     // was swapped for a pipe after the check above from blocking the open.
-    const int access = mode == Mode::Read ? O_RDONLY : O_RDWR;
-    m_fd = ::open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (m_fd < 0) {
+    const int flags = access == Access::Read ? O_RDONLY : O_RDWR;
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
         const int error = errno;
         if (error == ENOENT)
-            failNotFound(path);
-        failOpen(path, mode, error);
+            return refuse(OpenFailure::Reason::NotFound, 0);
+        return refuse(OpenFailure::Reason::CannotOpen, error);
     }
+    m_handle = fd;
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        release();
+        return refuse(OpenFailure::Reason::CannotExamine, error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        release();
+        return refuse(OpenFailure::Reason::NotRegularFile, 0, info.st_mode);
+    }
+    m_opened = stampOf(info);
+    return true;
+}
 
-    // From here on the destructor no longer runs if we throw, so close by hand on every refusal.
-    try {
-        if (::fstat(m_fd, &info) != 0)
-            failSystemCall(SaveStateError::Kind::ReadFailed, "Reading", errno);
-        if (!S_ISREG(info.st_mode))
-            failNotRegular(path, info.st_mode);
-        const auto size = static_cast<std::uintmax_t>(info.st_size);
-        if (size < MinimumSaveStateSize)
-            throw SaveStateError(SaveStateError::Kind::TooShort, path,
-                "The file " + quotedPath(path) + " is " + std::to_string(size)
-                    + " bytes long, but a Tarkanis save state has at least "
-                    + std::to_string(MinimumSaveStateSize) + " bytes.");
-        m_opened = stampOf(info);
-    } catch (...) {
-        ::close(m_fd);
-        throw;
+std::error_code SystemFile::readAt(std::uint64_t offset, std::span<std::byte> bytes) const
+{
+    const int fd = static_cast<int>(m_handle);
+    return transferResult(
+        transferAll(FileCall::Kind::Read, offset, bytes.size(), [&](std::size_t done, std::size_t count) {
+            return ::pread(fd, bytes.data() + done, count, static_cast<off_t>(offset + done));
+        }));
+}
+
+std::error_code SystemFile::writeAt(std::uint64_t offset, std::span<const std::byte> bytes)
+{
+    const int fd = static_cast<int>(m_handle);
+    return transferResult(
+        transferAll(FileCall::Kind::Write, offset, bytes.size(), [&](std::size_t done, std::size_t count) {
+            return ::pwrite(fd, bytes.data() + done, count, static_cast<off_t>(offset + done));
+        }));
+}
+
+std::error_code SystemFile::flush()
+{
+    const int fd = static_cast<int>(m_handle);
+    for (int interruptions = 0;;) {
+        const int error
+            = attempt({ FileCall::Kind::Flush }, [&](std::size_t) { return ::fsync(fd) != 0 ? errno : 0; });
+        if (error != EINTR || ++interruptions > InterruptRetries)
+            return error != 0 ? systemError(error) : std::error_code();
     }
 }
 
-SaveStateFile::~SaveStateFile()
+std::error_code SystemFile::stamp(FileStamp& stamp) const
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-void SaveStateFile::fail(SaveStateError::Kind kind, const std::string& what) const
-{
-    throw SaveStateError(kind, m_path, what);
-}
-
-// The error number is taken as an argument, before building the message can change errno.
-void SaveStateFile::failSystemCall(SaveStateError::Kind kind, const char* action, int error) const
-{
-    fail(kind, std::string(action) + " the file " + quotedPath(m_path) + " failed: " + reason(error) + ".");
-}
-
-void SaveStateFile::readAt(std::uint64_t offset, std::span<std::byte> bytes) const
-{
-    const int error = tryReadAt(offset, bytes);
-    if (error == EndOfFile)
-        fail(SaveStateError::Kind::ReadFailed,
-            "The file " + quotedPath(m_path)
-                + " ended early while it was read; it may have been shortened meanwhile.");
-    if (error != 0)
-        failSystemCall(SaveStateError::Kind::ReadFailed, "Reading", error);
-}
-
-int SaveStateFile::tryReadAt(std::uint64_t offset, std::span<std::byte> bytes) const
-{
-    std::size_t done = 0;
-    int interruptions = 0;
-    while (done < bytes.size()) {
-        const ssize_t got
-            = ::pread(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR && ++interruptions <= InterruptRetries)
-            continue;
-        if (got < 0)
-            return errno;
-        if (got == 0)
-            return EndOfFile;
-        done += static_cast<std::size_t>(got);
-        interruptions = 0;
-    }
-    return 0;
-}
-
-int SaveStateFile::tryWriteAt(std::uint64_t offset, std::span<const std::byte> bytes)
-{
-    std::size_t done = 0;
-    int interruptions = 0;
-    while (done < bytes.size()) {
-        const ssize_t put
-            = ::pwrite(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-        if (put < 0 && errno == EINTR && ++interruptions <= InterruptRetries)
-            continue;
-        if (put < 0)
-            return errno;
-        if (put == 0)
-            return EIO;
-        done += static_cast<std::size_t>(put);
-        interruptions = 0;
-    }
-    return 0;
-}
-
-int SaveStateFile::trySync()
-{
-    for (int interruptions = 0; ::fsync(m_fd) != 0;) {
-        if (errno != EINTR || ++interruptions > InterruptRetries)
-            return errno;
-    }
-    return 0;
-}
-
-int SaveStateFile::tryStamp(FileStamp& stamp) const
-{
+    const int fd = static_cast<int>(m_handle);
     struct stat info { };
-    if (::fstat(m_fd, &info) != 0)
-        return errno;
+    const int error = attempt(
+        { FileCall::Kind::Stamp }, [&](std::size_t) { return ::fstat(fd, &info) != 0 ? errno : 0; });
+    if (error != 0)
+        return systemError(error);
     stamp = stampOf(info);
-    return 0;
+    return {};
 }
 
-int SaveStateFile::tryTruncate(std::uint64_t size)
+std::error_code SystemFile::close()
 {
-    for (int interruptions = 0; ::ftruncate(m_fd, static_cast<off_t>(size)) != 0;) {
-        if (errno != EINTR || ++interruptions > InterruptRetries)
-            return errno;
-    }
-    return 0;
-}
-
-void SaveStateFile::close()
-{
-    const int fd = m_fd;
-    m_fd = -1;
+    const int fd = static_cast<int>(m_handle);
+    m_handle = -1;
+    FileFaultHook* hook = fileFaultHook();
+    const FileCallVerdict verdict = hook ? hook->before({ FileCall::Kind::Close }) : FileCallVerdict {};
     // POSIX leaves the descriptor closed even when close reports EINTR, so it is never retried.
-    if (::close(fd) != 0 && errno != EINTR)
-        failSystemCall(
-            m_mode == Mode::Read ? SaveStateError::Kind::ReadFailed : SaveStateError::Kind::WriteFailed,
-            "Closing", errno);
+    const int error = ::close(fd) != 0 ? errno : 0;
+    if (verdict.fail)
+        return verdict.fail;
+    return error != 0 && error != EINTR ? systemError(error) : std::error_code();
 }
 
-void SaveStateFile::closeAfterSync() noexcept
+void SystemFile::release() noexcept
 {
-    // A close error here (NFS, for one, can report a late write error) says nothing about bytes that
-    // fsync has already confirmed, so the save stands and the error is not shown: the user could do
-    // nothing with it.
-    ::close(m_fd);
-    m_fd = -1;
+    // A close error here (NFS, for one, can report a late write error) says nothing about bytes that a
+    // flush has already confirmed, and a file released on a failure path has its failure reported
+    // already: the user could do nothing more with it.
+    if (m_handle < 0)
+        return;
+    if (FileFaultHook* hook = fileFaultHook())
+        hook->before({ FileCall::Kind::Close });
+    ::close(static_cast<int>(m_handle));
+    m_handle = -1;
 }
 
 } // namespace tarkanis

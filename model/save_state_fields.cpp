@@ -3,8 +3,6 @@
 
 #include "save_state_fields.h"
 
-#include "file_access.h"
-
 #include <algorithm>
 #include <system_error>
 #include <vector>
@@ -47,19 +45,145 @@ bool sameField(const SaveStateField& field, const FieldBytes& a, const FieldByte
     return std::equal(a.begin(), a.begin() + field.width, b.begin());
 }
 
-std::string reason(int error)
+// A file name as failure messages show it, in UTF-8 as all of them are: on Windows path::string()
+// would give the ANSI code page, which cannot name every file.
+std::string quotedPath(const std::filesystem::path& path)
 {
-    return std::system_category().message(error);
+    // Appended piece by piece: g++ 12 at -O3 gives a false -Wrestrict warning for "\"" + std::string.
+    const std::u8string name = path.u8string();
+    std::string text = "\"";
+    text.append(reinterpret_cast<const char*>(name.data()), name.size());
+    text += '"';
+    return text;
 }
 
-int tryReadFields(const SaveStateFile& file, AllFieldBytes& bytes)
+// The system's own words for an error, as the messages end with them.
+std::string reason(const std::error_code& error)
+{
+    std::string text = error.message();
+    // Some systems end their texts with a period or a line break; each message adds its own period.
+    while (!text.empty() && (text.back() == '.' || text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+const char* kindOfFile(std::filesystem::file_type type)
+{
+    switch (type) {
+    case std::filesystem::file_type::directory:
+        return "a folder";
+    case std::filesystem::file_type::fifo:
+        return "a named pipe";
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block:
+        return "a device";
+    case std::filesystem::file_type::socket:
+        return "a socket";
+    default:
+        return "not a regular file";
+    }
+}
+
+// A save-state file open for one operation: the system's file with the game's rules and the messages
+// for the user. Anything but a regular file of at least MinimumSaveStateSize bytes is refused before a
+// byte is read or written.
+class SaveStateFile {
+public:
+    enum class Mode { Read, ReadWrite };
+
+    SaveStateFile(const std::filesystem::path& path, Mode mode)
+        : m_path(path)
+        , m_mode(mode)
+    {
+        const bool reading = mode == Mode::Read;
+        OpenFailure failure { OpenFailure::Reason::NotFound, {} };
+        if (!m_file.open(path, reading ? SystemFile::Access::Read : SystemFile::Access::ReadWrite, failure)) {
+            switch (failure.reason) {
+            case OpenFailure::Reason::NotFound:
+                fail(SaveStateError::Kind::NotFound, "The file " + quotedPath(path) + " does not exist.");
+            case OpenFailure::Reason::NotRegularFile:
+                fail(SaveStateError::Kind::NotRegularFile,
+                    quotedPath(path) + " is " + kindOfFile(failure.type) + ", not a save-state file.");
+            case OpenFailure::Reason::CannotOpen:
+                fail(reading ? SaveStateError::Kind::CannotOpenForReading
+                             : SaveStateError::Kind::CannotOpenForWriting,
+                    "The file " + quotedPath(path) + " cannot be opened for "
+                        + (reading ? "reading" : "writing") + ": " + reason(failure.error) + ".");
+            case OpenFailure::Reason::CannotExamine:
+                failSystemCall(SaveStateError::Kind::ReadFailed, "Reading", failure.error);
+            }
+        }
+        // The size rule is the game's: the last field must lie inside the file.
+        const std::uintmax_t size = m_file.opened().size;
+        if (size < MinimumSaveStateSize)
+            fail(SaveStateError::Kind::TooShort,
+                "The file " + quotedPath(path) + " is " + std::to_string(size)
+                    + " bytes long, but a Tarkanis save state has at least "
+                    + std::to_string(MinimumSaveStateSize) + " bytes.");
+    }
+
+    const FileStamp& opened() const noexcept { return m_file.opened(); }
+
+    void readAt(std::uint64_t offset, std::span<std::byte> bytes) const
+    {
+        const std::error_code error = m_file.readAt(offset, bytes);
+        if (error == FileCondition::EndOfFile)
+            fail(SaveStateError::Kind::ReadFailed,
+                "The file " + quotedPath(m_path)
+                    + " ended early while it was read; it may have been shortened meanwhile.");
+        if (error)
+            failSystemCall(SaveStateError::Kind::ReadFailed, "Reading", error);
+    }
+
+    std::error_code tryReadAt(std::uint64_t offset, std::span<std::byte> bytes) const
+    {
+        return m_file.readAt(offset, bytes);
+    }
+    std::error_code tryWriteAt(std::uint64_t offset, std::span<const std::byte> bytes)
+    {
+        return m_file.writeAt(offset, bytes);
+    }
+    std::error_code trySync() { return m_file.flush(); }
+    std::error_code tryStamp(FileStamp& stamp) const { return m_file.stamp(stamp); }
+
+    // Reports a failed close, which can be the first sign of a lost write.
+    void close()
+    {
+        if (const std::error_code error = m_file.close())
+            failSystemCall(
+                m_mode == Mode::Read ? SaveStateError::Kind::ReadFailed : SaveStateError::Kind::WriteFailed,
+                "Closing", error);
+    }
+    // Once a flush has confirmed the bytes, a failing close cannot lose them: the file is released and
+    // its error is not reported.
+    void closeAfterSync() noexcept { m_file.release(); }
+
+    [[noreturn]] void fail(SaveStateError::Kind kind, const std::string& what) const
+    {
+        throw SaveStateError(kind, m_path, what);
+    }
+    // The error is taken as an argument, before building the message can change the system's.
+    [[noreturn]] void failSystemCall(
+        SaveStateError::Kind kind, const char* action, const std::error_code& error) const
+    {
+        fail(kind,
+            std::string(action) + " the file " + quotedPath(m_path) + " failed: " + reason(error) + ".");
+    }
+
+private:
+    std::filesystem::path m_path;
+    Mode m_mode;
+    SystemFile m_file;
+};
+
+std::error_code tryReadFields(const SaveStateFile& file, AllFieldBytes& bytes)
 {
     for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i) {
-        if (const int error
+        if (const std::error_code error
             = file.tryReadAt(SaveStateFieldMap[i].offset(), fieldSpan(SaveStateFieldMap[i], bytes[i])))
             return error;
     }
-    return 0;
+    return {};
 }
 
 // "Score", "Score and Lives", "Score, Lives and Boss Power".
@@ -83,7 +207,7 @@ std::string recover(SaveStateFile& file, const AllFieldBytes& before)
     const std::string unknown = "Whether its earlier values are still there could not be checked, so it "
                                 "may be damaged.";
     AllFieldBytes now {};
-    if (tryReadFields(file, now) != 0)
+    if (tryReadFields(file, now))
         return unknown;
     bool putBack = false;
     for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i) {
@@ -95,8 +219,8 @@ std::string recover(SaveStateFile& file, const AllFieldBytes& before)
         }
     }
     // Flushed even when nothing was put back: it costs little and leaves no doubt about what is on the disk.
-    const bool flushed = file.trySync() == 0;
-    if (putBack && tryReadFields(file, now) != 0)
+    const bool flushed = !file.trySync();
+    if (putBack && tryReadFields(file, now))
         return unknown;
 
     std::vector<std::string_view> damaged;
@@ -119,37 +243,82 @@ std::string recover(SaveStateFile& file, const AllFieldBytes& before)
 {
     const std::string outcome = recover(file, before);
     std::optional<FileStamp> stamp { FileStamp {} };
-    if (file.tryStamp(*stamp) != 0)
+    if (file.tryStamp(*stamp))
         stamp.reset();
     throw SaveStateError(SaveStateError::Kind::WriteFailed, path,
         "Writing the file " + quotedPath(path) + " failed: " + what + ". " + outcome, stamp);
 }
 
-// Another program changed the file's length while the values went in. The stamp was checked when the
-// file was opened, so this is a change in the middle of the save: it is reported, never taken as
-// success. `lastWritten` is the field written last, if any.
-[[noreturn]] void failChangedWhileWriting(SaveStateFile& file, const std::filesystem::path& path,
-    std::uintmax_t sizeNow, const SaveStateField* lastWritten)
+// Reads the fields back and compares each with the bytes this save wrote into it: `differing` gets the
+// captions of those that are not as shown, a field past the file's end among them. Returns the
+// system's error when they could not be read.
+std::error_code readBack(
+    const SaveStateFile& file, const AllFieldBytes& written, std::vector<std::string_view>& differing)
 {
-    std::string cutBack;
-    // The file was cut short in the instant between the length check and that field's write, so the
-    // write extended it again. Everything from the field's offset on is this save's own and is taken
-    // away again. Where the cut lay before the field, the zeros the system filled in up to it stay: the
-    // other program's new end is not known. The length check before each field keeps this to one field.
-    if (lastWritten && sizeNow < file.opened().size && sizeNow == fieldEnd(*lastWritten)) {
-        if (file.tryTruncate(lastWritten->offset()) == 0) {
-            sizeNow = lastWritten->offset();
-            file.trySync();
-        } else {
-            cutBack = " What this save wrote past its new end could not be taken away again.";
-        }
+    differing.clear();
+    for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i) {
+        const SaveStateField& field = SaveStateFieldMap[i];
+        FieldBytes now {};
+        const std::error_code error = file.tryReadAt(field.offset(), fieldSpan(field, now));
+        if (error && error != FileCondition::EndOfFile)
+            return error;
+        if (error == FileCondition::EndOfFile || !sameField(field, now, written[i]))
+            differing.push_back(field.caption);
     }
-    file.fail(SaveStateError::Kind::ChangedWhileWriting,
-        "The file " + quotedPath(path) + " was changed by another program while it was being saved: it is "
-            + std::to_string(sizeNow) + " bytes long now, not " + std::to_string(file.opened().size)
-            + ". Not all values may have been written; load it again to see what it holds." + cutBack);
+    return {};
 }
 
+// Another program changed the file while the values went in: the stamp was checked when the file was
+// opened, so this is a change in the middle of the save. It is reported, never taken as success, and
+// the file is left as that program left it: its length is never "repaired", since a length this save
+// did not make cannot be told from one it did.
+[[noreturn]] void failChangedWhileWriting(
+    SaveStateFile& file, const std::filesystem::path& path, const AllFieldBytes& written)
+{
+    std::vector<std::string> found;
+    FileStamp now;
+    if (!file.tryStamp(now) && now.size != file.opened().size)
+        found.push_back("it is " + std::to_string(now.size) + " bytes long now, not "
+            + std::to_string(file.opened().size));
+    std::vector<std::string_view> differing;
+    if (readBack(file, written, differing))
+        found.emplace_back("what its values are now could not be checked");
+    else if (differing.size() == SaveStateFieldMap.size())
+        found.emplace_back("none of the nine values is as shown");
+    else if (!differing.empty())
+        found.push_back(listOf(differing) + (differing.size() == 1 ? " is" : " are") + " not as shown");
+    std::string what;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        what += (i == 0 ? ": " : "; ") + found[i];
+    file.fail(SaveStateError::Kind::ChangedWhileWriting,
+        "The file " + quotedPath(path) + " was changed by another program while it was being saved" + what
+            + ". Load it again to see what it holds.");
+}
+
+// The name may lead through links; the user is told the file that it leads to now.
+std::filesystem::path fileNamedBy(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(path, error);
+    return error ? path : target;
+}
+
+[[noreturn]] void failChangedOnDisk(
+    const SaveStateFile& file, const std::filesystem::path& path, const FileStamp& expected)
+{
+    const std::string what = file.opened().sameFileAs(expected)
+        ? "The file " + quotedPath(path) + " has changed on disk since it was loaded."
+        : "The name " + quotedPath(path)
+            + " now stands for another file than the one loaded: " + quotedPath(fileNamedBy(path)) + ".";
+    throw SaveStateError(SaveStateError::Kind::ChangedOnDisk, path, what, file.opened());
+}
+
+// Each field is checked against the file's length just before its write, so that no write extends a
+// file that another program has cut short. A cut that falls between that check and the write still
+// lets the write extend the file up to the field's end: no call writes in place without that window.
+// It is never silent: after the flush, the length and the seventeen bytes are read back through the
+// same descriptor, and anything but the length seen at opening and exactly the bytes written is
+// reported as a change by another program.
 FileStamp writeFields(
     const std::filesystem::path& path, const SaveStateValues& values, const FileStamp* expected)
 {
@@ -157,39 +326,42 @@ FileStamp writeFields(
     // Compared on this descriptor, the one that then writes: a rename or a new link between the check and
     // the writes cannot slip in.
     if (expected && file.opened() != *expected)
-        throw SaveStateError(SaveStateError::Kind::ChangedOnDisk, path,
-            "The file " + quotedPath(path) + " has changed on disk since it was loaded.", file.opened());
+        failChangedOnDisk(file, path, *expected);
 
     // Keep what the fields hold now, so that a write that fails part-way can put it back.
     AllFieldBytes before {};
     for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i)
         file.readAt(SaveStateFieldMap[i].offset(), fieldSpan(SaveStateFieldMap[i], before[i]));
 
-    const SaveStateField* lastWritten = nullptr;
-    for (const SaveStateField& field : SaveStateFieldMap) {
-        // A write past the end would extend a file that another program has just cut short.
+    AllFieldBytes written {};
+    for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i)
+        written[i] = encode(fieldValue(values, SaveStateFieldMap[i].id));
+
+    for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i) {
+        const SaveStateField& field = SaveStateFieldMap[i];
         FileStamp now;
-        if (const int error = file.tryStamp(now))
+        if (const std::error_code error = file.tryStamp(now))
             failWrite(file, path, before, reason(error));
         if (now.size < fieldEnd(field))
-            failChangedWhileWriting(file, path, now.size, lastWritten);
-
-        FieldBytes bytes = encode(fieldValue(values, field.id));
-        if (const int error = file.tryWriteAt(field.offset(), fieldSpan(field, bytes)))
+            failChangedWhileWriting(file, path, written);
+        if (const std::error_code error = file.tryWriteAt(field.offset(), fieldSpan(field, written[i])))
             failWrite(file, path, before, reason(error));
-        lastWritten = &field;
     }
     // Success means the bytes are on the storage device, not only in the system's cache.
-    if (const int error = file.trySync())
+    if (const std::error_code error = file.trySync())
         failWrite(file, path, before, reason(error));
 
     FileStamp after;
-    if (const int error = file.tryStamp(after))
+    std::vector<std::string_view> differing;
+    std::error_code error = file.tryStamp(after);
+    if (!error)
+        error = readBack(file, written, differing);
+    if (error)
         file.fail(SaveStateError::Kind::WriteFailed,
             "The values were written into the file " + quotedPath(path)
                 + ", but checking the file afterwards failed: " + reason(error) + ".");
-    if (after.size != file.opened().size)
-        failChangedWhileWriting(file, path, after.size, lastWritten);
+    if (after.size != file.opened().size || !differing.empty())
+        failChangedWhileWriting(file, path, written);
     file.closeAfterSync();
     return after;
 }
@@ -245,6 +417,22 @@ FileStamp writeSaveState(
     const std::filesystem::path& path, const SaveStateValues& values, const FileStamp& expected)
 {
     return writeFields(path, values, &expected);
+}
+
+SaveOutcome trySaveState(
+    const std::filesystem::path& path, const SaveStateValues& values, const FileStamp& expected)
+{
+    try {
+        return { SaveOutcome::Kind::Written, writeSaveState(path, values, expected), false, {} };
+    } catch (const SaveStateError& error) {
+        if (error.kind() == SaveStateError::Kind::ChangedOnDisk && error.stamp())
+            return { SaveOutcome::Kind::ChangedOnDisk, error.stamp(), !error.stamp()->sameFileAs(expected),
+                error.what() };
+        // Only a failed write's stamp is the file as this save left it.
+        return { SaveOutcome::Kind::Failed,
+            error.kind() == SaveStateError::Kind::WriteFailed ? error.stamp() : std::nullopt, false,
+            error.what() };
+    }
 }
 
 } // namespace tarkanis

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "file_access.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -119,19 +121,6 @@ constexpr std::int32_t fieldValue(const SaveStateValues& values, FieldId id)
 // The caller keeps value within [lowest(), highest()] of the field; nothing here wraps a value silently.
 void setFieldValue(SaveStateValues& values, FieldId id, std::int32_t value);
 
-// Which file a path named and which version of its contents it held when it was opened: the identity
-// (device and inode) changes when the path is renamed over or points elsewhere, the size and the time of
-// the last change when another program writes to it in place.
-struct FileStamp {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uintmax_t size = 0;
-    std::int64_t modifiedSeconds = 0;
-    std::int64_t modifiedNanoseconds = 0;
-
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-
 class SaveStateError : public std::runtime_error {
 public:
     enum class Kind {
@@ -143,7 +132,7 @@ public:
         ReadFailed,
         WriteFailed,
         ChangedOnDisk, // not the file, or not the version of it, that the caller expected; nothing written
-        ChangedWhileWriting, // another program changed the file's length while the values were written
+        ChangedWhileWriting, // another program changed the file while the values were written
     };
 
     SaveStateError(Kind kind, const std::filesystem::path& path, const std::string& message,
@@ -170,13 +159,38 @@ SaveStateValues readSaveState(const std::filesystem::path& path, FileStamp& stam
 // Writes exactly the bytes of the nine fields in place and returns the file's stamp once they are on the
 // disk. When a write fails, the fields are read back: those that differ from what they held before are
 // put back, and the error says whether the file was left as it was or which values could not be put
-// back. A file whose length another program changes meanwhile is reported (ChangedWhileWriting), and
-// no field is written past the end found just before it. A crash or a power loss part-way can still
-// leave some fields new and some old, as any in-place write can.
+// back. The file's length is never changed by a save, and no field is written past the end found just
+// before it. Once on the disk, the length and the seventeen bytes are read back: a file that another
+// program changed meanwhile (another length, or a field that does not hold what was written) is
+// reported (ChangedWhileWriting), never taken as saved. A cut made between a field's length check and
+// its write still lets that write extend the file up to the field's end; the read-back reports it. A
+// crash or a power loss part-way can still leave some fields new and some old, as any in-place write
+// can.
 FileStamp writeSaveState(const std::filesystem::path& path, const SaveStateValues& values);
 // The same, but refuses with Kind::ChangedOnDisk, before writing anything, when the opened file's stamp is
 // not `expected`. The comparison is made on the descriptor that then writes.
 FileStamp writeSaveState(
+    const std::filesystem::path& path, const SaveStateValues& values, const FileStamp& expected);
+
+// What a save that expects a stamp came to, for a caller that asks the user before it tries again.
+struct SaveOutcome {
+    enum class Kind {
+        Written,
+        ChangedOnDisk, // nothing written: the file is not the one, or not the version, expected
+        Failed,
+    };
+    Kind kind = Kind::Failed;
+    // Written: the file's stamp now, for the next save to expect. ChangedOnDisk: the stamp found, for a
+    // save that writes anyway to expect, so that a further change is asked about again. Failed: the
+    // stamp as a failed write left the file, when it could be taken (its own writes moved its times).
+    std::optional<FileStamp> stamp;
+    // ChangedOnDisk: the name leads to another file than the expected one, not to that file changed.
+    bool anotherFile = false;
+    std::string message; // for the user; empty when written
+};
+
+// writeSaveState with `expected`, its error given as the outcome instead of thrown.
+SaveOutcome trySaveState(
     const std::filesystem::path& path, const SaveStateValues& values, const FileStamp& expected);
 
 } // namespace tarkanis

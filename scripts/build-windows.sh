@@ -25,64 +25,11 @@ toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 cache=${TARKANIS_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarkanis-editor}
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-sudo=()
-[ "$(id -u)" -ne 0 ] && sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-# Several builds may share the machine's package database; wait for its lock rather than fail.
-apt_get() {
-    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 "$@"
-}
-
-# What this job needs: the cross compiler, wine to run the tests, NSIS for the installer, the host's
-# Qt for the tools that run during the build and as the cross Qt's host tools, and the sources of
-# GoogleTest to build it for Windows.
-packages=(
-    g++-mingw-w64-x86-64-posix wine64 wine nsis
-    g++ cmake ninja-build perl dpkg-dev xz-utils
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev googletest
-)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    apt_get update
-    apt_get install -y --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/install-deps.sh" windows
 
 # Debian's source of the Qt the host runs: the cross Qt must be the very version whose host tools
 # (moc, rcc, uic) it is built and used with.
 qt_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
-
-# apt-get source needs a deb-src entry. Written in a file of its own, from the machine's own entries:
-# the same archives, suites, components and keys, for sources only.
-if ! apt-cache showsrc qt6-base 2>/dev/null | grep -q "^Version: $qt_version\$"; then
-    deb_src=/etc/apt/sources.list.d/tarkanis-editor-deb-src.sources
-    entries=$(awk '
-        BEGIN { RS = ""; ORS = "\n\n" }
-        {
-            binary = 0; enabled = 1; text = ""
-            n = split($0, lines, "\n")
-            for (i = 1; i <= n; i++) {
-                if (lines[i] ~ /^#/) continue
-                if (lines[i] ~ /^Types:/) { if (lines[i] ~ /[: ]deb( |$)/) binary = 1; lines[i] = "Types: deb-src" }
-                if (lines[i] ~ /^Enabled: *no/) enabled = 0
-                text = text lines[i] "\n"
-            }
-            if (binary && enabled) printf "%s\n", text
-        }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-    if [ -z "$entries" ]; then
-        echo "No deb822 entries in /etc/apt/sources.list.d/*.sources to derive a deb-src entry from." >&2
-        exit 1
-    fi
-    echo "Adding $deb_src for Debian's source packages"
-    {
-        echo "# Source packages of the archives above, for scripts/build-windows.sh (apt-get source qt6-base)."
-        printf '%s' "$entries"
-    } | "${sudo[@]}" tee "$deb_src" >/dev/null
-    apt_get update
-fi
 
 # The cross Qt is keyed by everything that decides what it holds: the source's version, the compiler's,
 # and the configure line together with the toolchain file it names.
@@ -151,19 +98,17 @@ fi
 flock -u 9
 
 # The tools that run during the build, built for this machine.
-cmake -S "$root" -B "$build_dir/host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DTARKANIS_BUILD_BENCHMARKS=OFF >"$build_dir/host-configure.log" ||
-    { cat "$build_dir/host-configure.log" >&2; exit 1; }
-cmake --build "$build_dir/host" --parallel "$jobs" --target render_icon
+"$root/scripts/build.sh" "$build_dir/host" -DBUILD_TESTING=OFF -- render_icon
 
-# Qt's own toolchain file finds the cross Qt wherever its folder now is, and loads the project's. -O2,
-# as Debian builds: at -O3 g++ 12 warns falsely of overlapping copies deep in std::string.
+# Qt's own toolchain file finds the cross Qt wherever its folder now is, and loads the project's.
+# Warnings are errors, as in every developer's build; -O2, as Debian builds, since at -O3 g++ 12 warns
+# falsely of overlapping copies deep in std::string.
 cmake -S "$root" -B "$build_dir/windows" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTARKANIS_WERROR=ON \
     -DTARKANIS_HOST_RENDER_ICON="$build_dir/host/resources/render_icon" \
     -DBUILD_TESTING="${TARKANIS_WINDOWS_TESTS:-ON}" -DTARKANIS_BUILD_BENCHMARKS=OFF "$@"
 cmake --build "$build_dir/windows" --parallel "$jobs"

@@ -15,13 +15,12 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 build_dir="$root/build-fuzz"
-targets=(text_rules_fuzz save_state_file_fuzz)
+"$root/scripts/install-deps.sh" fuzz
 
-"$root/scripts/install-deps.sh"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTARKANIS_BUILD_FUZZERS=ON -DTARKANIS_SANITIZE=ON \
+# Only the model and the fuzz targets: the tests, the window and the benchmarks are left out.
+CC=clang CXX=clang++ "$root/scripts/build.sh" "$build_dir" -DTARKANIS_BUILD_FUZZERS=ON -DTARKANIS_SANITIZE=ON \
     -DTARKANIS_BUILD_UI=OFF -DBUILD_TESTING=OFF -DTARKANIS_BUILD_BENCHMARKS=OFF
-cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}"
+mapfile -t targets <"$build_dir/fuzz/targets.txt"
 
 # Inputs that libFuzzer adds to the corpus stay in a scratch copy, never in the repository. The scratch
 # directory is in memory where possible: the file target syncs its file to storage on every write.

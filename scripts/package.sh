@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir="$root/build-package"
 dist_dir="$root/dist"
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" package
 
 # Debian's hardening flags (stack protector, fortified functions, read-only relocations bound at
 # start-up), as a package build gets them. CMake reads CXXFLAGS and LDFLAGS, not CPPFLAGS.
@@ -22,7 +22,7 @@ export CXXFLAGS LDFLAGS
 # A fresh tree each time: flags are read only when a tree is first configured.
 rm -rf "$build_dir"
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DBUILD_TESTING=OFF -DTARKANIS_BUILD_BENCHMARKS=OFF
+    -DBUILD_TESTING=OFF -DTARKANIS_WERROR=OFF
 cmake --build "$build_dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 (cd "$build_dir" && cpack -B "$build_dir/cpack")
 

@@ -9,6 +9,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display is available (neither DISPLAY nor WAYLAND_DISPLAY is set): the editor needs a desktop session." >&2
     exit 1
 fi
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" run
 "$root/scripts/build.sh" "$root/build" -DBUILD_TESTING=OFF
 exec "$root/build/app/tarkanis-editor"

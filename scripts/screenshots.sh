@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out_dir="$root/docs/screenshots"
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" test
 if [ $# -ge 1 ]; then
     editor=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 else

@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$root/build}
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" test wayland
 "$root/scripts/build.sh" "$build_dir" -DBUILD_TESTING=ON
 
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-wayland.XXXXXX")

@@ -12,8 +12,10 @@ if [ "${1:-}" = "--sanitize" ]; then
     options+=(-DTARKANIS_SANITIZE=ON -DTARKANIS_BUILD_BENCHMARKS=OFF)
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    # Leaks inside Qt's own libraries, each named and explained in the file.
+    export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 fi
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" test
 "$root/scripts/build.sh" "$build_dir" "${options[@]}"
 cd "$build_dir"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300

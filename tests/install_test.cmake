@@ -23,7 +23,7 @@ function(require_tool variable name package)
     find_program(${variable} ${name})
     if(NOT ${variable})
         message(FATAL_ERROR "${name} is needed to check the installed files; it comes with the Debian "
-            "package ${package} (scripts/install-deps.sh installs it)")
+            "package ${package} (scripts/install-deps.sh test installs it)")
     endif()
 endfunction()
 require_tool(DESKTOP_FILE_VALIDATE desktop-file-validate desktop-file-utils)

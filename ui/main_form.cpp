@@ -9,6 +9,7 @@
 #include "user_interaction.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,12 +23,15 @@ namespace {
 
 constexpr TwipsRect ClientArea { 0, 0, 7215, 1800 };
 
+// The title of every message box the window shows.
+constexpr QLatin1String MessageTitle("Tarkanis");
+
 std::filesystem::path toPath(const QString& fileName)
 {
 #ifdef Q_OS_WIN
     // UTF-16, as the system's wide functions take it: a narrow string would go through the ANSI code
-    // page, which cannot name every file.
-    return std::filesystem::path(fileName.toStdWString());
+    // page, which cannot name every file. With the system's own separators, as messages show the name.
+    return std::filesystem::path(QDir::toNativeSeparators(fileName).toStdWString());
 #else
     // The bytes the system's own file functions expect, whatever the name's encoding.
     return std::filesystem::path(QFile::encodeName(fileName).toStdString());
@@ -125,24 +129,24 @@ const std::array<Control, 21> MainForm::Controls { {
     // Picture1 is taller than the client area; its lower part is cut off.
     { "Picture1", ControlKind::Container, "", "", { 0, 0, 7215, 1935 }, keep<&MainForm::Picture1> },
     { "Frame2", ControlKind::Frame, "Picture1", "Main Stuff", { 120, 0, 2295, 1695 }, keep<&MainForm::Frame2> },
-    { "Label1[0]", ControlKind::Label, "Frame2", "Score", { 240, 360, 1215, 255 }, keepAt<&MainForm::Label1, 0> },
+    { "Label1[0]", ControlKind::Label, "Frame2", "", { 240, 360, 1215, 255 }, keepAt<&MainForm::Label1, 0> },
     { "txtScore", ControlKind::TextBox, "Frame2", "", { 240, 600, 1215, 285 }, keep<&MainForm::txtScore> },
-    { "Label1[1]", ControlKind::Label, "Frame2", "Highest Score", { 240, 960, 1215, 255 }, keepAt<&MainForm::Label1, 1> },
+    { "Label1[1]", ControlKind::Label, "Frame2", "", { 240, 960, 1215, 255 }, keepAt<&MainForm::Label1, 1> },
     { "txtMaxScore", ControlKind::TextBox, "Frame2", "", { 240, 1200, 1215, 285 }, keep<&MainForm::txtMaxScore> },
-    { "Label1[6]", ControlKind::Label, "Frame2", "Lives", { 1560, 360, 615, 255 }, keepAt<&MainForm::Label1, 6> },
+    { "Label1[6]", ControlKind::Label, "Frame2", "", { 1560, 360, 615, 255 }, keepAt<&MainForm::Label1, 6> },
     { "txtLives", ControlKind::TextBox, "Frame2", "", { 1560, 600, 495, 285 }, keep<&MainForm::txtLives> },
     { "Frame3", ControlKind::Frame, "Picture1", "Power Stuff", { 2520, 0, 4575, 1695 }, keep<&MainForm::Frame3> },
-    { "Label1[3]", ControlKind::Label, "Frame3", "Current P. Power", { 240, 360, 1215, 255 }, keepAt<&MainForm::Label1, 3> },
+    { "Label1[3]", ControlKind::Label, "Frame3", "", { 240, 360, 1215, 255 }, keepAt<&MainForm::Label1, 3> },
     { "txtCurrentPPower", ControlKind::TextBox, "Frame3", "", { 240, 600, 1215, 285 }, keep<&MainForm::txtCurrentPPower> },
-    { "Label1[2]", ControlKind::Label, "Frame3", "Max P. Power", { 240, 960, 1215, 255 }, keepAt<&MainForm::Label1, 2> },
+    { "Label1[2]", ControlKind::Label, "Frame3", "", { 240, 960, 1215, 255 }, keepAt<&MainForm::Label1, 2> },
     { "txtMaxPPower", ControlKind::TextBox, "Frame3", "", { 240, 1200, 1215, 285 }, keep<&MainForm::txtMaxPPower> },
-    { "Label1[4]", ControlKind::Label, "Frame3", "Current A. Power", { 1680, 360, 1215, 255 }, keepAt<&MainForm::Label1, 4> },
+    { "Label1[4]", ControlKind::Label, "Frame3", "", { 1680, 360, 1215, 255 }, keepAt<&MainForm::Label1, 4> },
     { "txtCurrentAPower", ControlKind::TextBox, "Frame3", "", { 1680, 600, 1215, 285 }, keep<&MainForm::txtCurrentAPower> },
-    { "Label1[5]", ControlKind::Label, "Frame3", "Max A. Power", { 1680, 960, 1215, 255 }, keepAt<&MainForm::Label1, 5> },
+    { "Label1[5]", ControlKind::Label, "Frame3", "", { 1680, 960, 1215, 255 }, keepAt<&MainForm::Label1, 5> },
     { "txtMaxAPower", ControlKind::TextBox, "Frame3", "", { 1680, 1200, 1215, 285 }, keep<&MainForm::txtMaxAPower> },
-    { "Label1[8]", ControlKind::Label, "Frame3", "Boss Power", { 3120, 360, 1215, 255 }, keepAt<&MainForm::Label1, 8> },
+    { "Label1[8]", ControlKind::Label, "Frame3", "", { 3120, 360, 1215, 255 }, keepAt<&MainForm::Label1, 8> },
     { "txtBossPower", ControlKind::TextBox, "Frame3", "", { 3120, 600, 1215, 285 }, keep<&MainForm::txtBossPower> },
-    { "Label1[7]", ControlKind::Label, "Frame3", "Max Boss Power", { 3120, 960, 1215, 255 }, keepAt<&MainForm::Label1, 7> },
+    { "Label1[7]", ControlKind::Label, "Frame3", "", { 3120, 960, 1215, 255 }, keepAt<&MainForm::Label1, 7> },
     { "txtMaxBossPower", ControlKind::TextBox, "Frame3", "", { 3120, 1200, 1215, 285 }, keep<&MainForm::txtMaxBossPower> },
 } };
 // clang-format on
@@ -155,9 +159,14 @@ void MainForm::buildControls()
     m_controls = tarkanis::buildControls(Controls, this, m_client);
     Picture1->setFocusPolicy(Qt::StrongFocus);
 
-    // Each box is named after its label, which is what assistive technology reads out for it.
-    for (const FieldBox& entry : FieldBoxes)
+    // The labels show the names that the model's messages use for the fields, from its table. Each box
+    // is named after its label, which is what assistive technology reads out for it.
+    for (const FieldBox& entry : FieldBoxes) {
+        const std::string_view caption = fieldInfo(entry.field).caption;
+        Label1[entry.label]->setText(
+            QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
         Label1[entry.label]->setBuddy(this->*entry.box);
+    }
 
     const std::array<QWidget*, 10> focusOrder { Picture1, txtLives, txtMaxScore, txtScore, txtCurrentPPower,
         txtMaxPPower, txtMaxAPower, txtCurrentAPower, txtBossPower, txtMaxBossPower };
@@ -194,7 +203,7 @@ void MainForm::mnuLoad_Click()
     ComDlg.setFilter(QStringLiteral("Zsnes Save State (*.zs*)|*.zs*|"));
     ComDlg.showOpen(this);
     if (ComDlg.fileName().isEmpty()) {
-        m_interaction.showMessage(this, QMessageBox::Information, QStringLiteral("Tarkanis"),
+        m_interaction.showMessage(this, QMessageBox::Information, MessageTitle,
             QStringLiteral("Please load a file to edit...\r\nor I will summon a gorvex on your ass!"));
         return;
     }
@@ -221,35 +230,34 @@ void MainForm::mnuSave_Click()
     for (std::size_t i = 0; i < FieldBoxes.size(); ++i)
         texts[i] = (this->*FieldBoxes[i].box)->text().toStdString();
 
+    SaveStateValues values;
     try {
         // All nine values are checked before a byte is written, so a bad one cannot leave some written.
-        const SaveStateValues values = storedValues(texts);
-        const std::filesystem::path path = toPath(ComDlg.fileName());
-        FileStamp expected = m_fileStamp;
-        for (;;) {
-            try {
-                m_fileStamp = writeSaveState(path, values, expected);
-                break;
-            } catch (const SaveStateError& error) {
-                if (error.kind() != SaveStateError::Kind::ChangedOnDisk || !error.stamp())
-                    throw;
-                if (!m_interaction.confirmSave(this, QStringLiteral("Tarkanis"),
-                        fromModel(error.what())
-                            + QStringLiteral("\r\nSaving writes the nine values shown over that change.")))
-                    return;
-                // Expect exactly what the question was about, so that a further change asks again.
-                expected = *error.stamp();
-            }
-        }
+        values = storedValues(texts);
     } catch (const FieldRangeError& error) {
         showFailure(fromModel(error.what()) + QStringLiteral(" Nothing was saved."));
         return;
-    } catch (const SaveStateError& error) {
-        // A failed write's own bytes changed the file's time; that is no change of another program's.
-        if (error.kind() == SaveStateError::Kind::WriteFailed && error.stamp())
-            m_fileStamp = *error.stamp();
+    }
+
+    const std::filesystem::path path = toPath(ComDlg.fileName());
+    SaveOutcome outcome = trySaveState(path, values, m_fileStamp);
+    while (outcome.kind == SaveOutcome::Kind::ChangedOnDisk) {
+        // A name that leads to another file now is asked about as such: the file it names is not the
+        // one whose values the boxes show.
+        const QString consequence = outcome.anotherFile
+            ? QStringLiteral("\r\nSaving writes the nine values shown into that file.")
+            : QStringLiteral("\r\nSaving writes the nine values shown over that change.");
+        if (!m_interaction.confirmSave(this, MessageTitle, fromModel(outcome.message) + consequence))
+            return;
+        // Expect exactly what the question was about, so that a further change asks again.
+        outcome = trySaveState(path, values, *outcome.stamp);
+    }
+    // A failed write's own bytes changed the file's times; that is no change of another program's.
+    if (outcome.stamp)
+        m_fileStamp = *outcome.stamp;
+    if (outcome.kind == SaveOutcome::Kind::Failed) {
         // The boxes keep what the user typed, so nothing is lost and Save can be tried again.
-        showFailure(fromModel(error.what()));
+        showFailure(fromModel(outcome.message));
         return;
     }
 
@@ -332,7 +340,7 @@ void MainForm::ControlInput(TextBox* box, int max)
 
 void MainForm::showFailure(const QString& text)
 {
-    m_interaction.showMessage(this, QMessageBox::Warning, QStringLiteral("Tarkanis"), text);
+    m_interaction.showMessage(this, QMessageBox::Warning, MessageTitle, text);
 }
 
 } // namespace tarkanis

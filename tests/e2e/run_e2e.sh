@@ -28,7 +28,7 @@ source "$here/editor_driver.sh"
 
 for tool in Xvfb openbox xdotool xprop xwininfo cmp; do
     if ! command -v "$tool" >/dev/null; then
-        echo "$tool is missing: run scripts/install-deps.sh" >&2
+        echo "$tool is missing: run scripts/install-deps.sh test" >&2
         exit 2
     fi
 done

@@ -23,25 +23,34 @@ wait_until() {
     done
 }
 
-# x_session_start [--window-manager]: starts Xvfb on the first free display (the server itself picks
-# it with -displayfd, so sessions running side by side never share one), exports DISPLAY and a private
-# HOME and XDG directories, and with --window-manager starts openbox and waits until it manages the
-# screen. Sets X_SESSION_DIR, X_SERVER_PID and X_WM_PID. x_session_stop undoes it all.
+# x_session_start [--window-manager]: starts Xvfb, exports DISPLAY and a private HOME and XDG
+# directories, and with --window-manager starts openbox and waits until it manages the screen. Sets
+# X_SESSION_DIR, X_SERVER_PID and X_WM_PID. x_session_stop undoes it all.
+# The display is the first free one: the server itself picks it with -displayfd, so sessions running
+# side by side never share one. With X_SESSION_DISPLAY=N in the environment (on a machine shared with
+# other people's X servers) it is the first free one from :N on, tried one by one, for the same reason.
 x_session_start() {
-    local with_wm=false
+    local with_wm=false first number
     [ "${1:-}" = "--window-manager" ] && with_wm=true
 
     X_SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-x.XXXXXX")
     X_SERVER_PID=
     X_WM_PID=
-    : >"$X_SESSION_DIR/display"
-    Xvfb -displayfd 3 -screen 0 "${X_SCREEN_SIZE:-1280x800}x24" -nolisten tcp -noreset \
-        3>"$X_SESSION_DIR/display" >"$X_SESSION_DIR/xvfb.log" 2>&1 &
-    X_SERVER_PID=$!
-    if ! wait_until 20 test -s "$X_SESSION_DIR/display"; then
-        echo "Xvfb did not start; its log:" >&2
-        cat "$X_SESSION_DIR/xvfb.log" >&2
+    first=${X_SESSION_DISPLAY:-}
+    first=${first#:}
+    if [ -z "$first" ]; then
+        x_server_start || return 1
+    elif [[ ! $first =~ ^[0-9]+$ ]]; then
+        echo "X_SESSION_DISPLAY is not a display number: $X_SESSION_DISPLAY" >&2
         return 1
+    else
+        for ((number = 10#$first; ; number++)); do
+            x_server_start ":$number" && break
+            if ((number == 10#$first + 63)); then
+                echo "No display from :$first to :$number is free" >&2
+                return 1
+            fi
+        done
     fi
     DISPLAY=":$(tr -d '[:space:]' <"$X_SESSION_DIR/display")"
     export DISPLAY
@@ -68,6 +77,32 @@ x_session_start() {
             return 1
         fi
     fi
+}
+
+# x_server_start [:N]: one try at starting Xvfb, on display N or else the first free one; fails
+# (with the server's log shown unless a display was named) when the server ends before it listens.
+x_server_start() {
+    : >"$X_SESSION_DIR/display"
+    Xvfb "$@" -displayfd 3 -screen 0 "${X_SCREEN_SIZE:-1280x800}x24" -nolisten tcp -noreset \
+        3>"$X_SESSION_DIR/display" >"$X_SESSION_DIR/xvfb.log" 2>&1 &
+    X_SERVER_PID=$!
+    if wait_until 20 x_server_settled && [ -s "$X_SESSION_DIR/display" ]; then
+        return 0
+    fi
+    kill -KILL "$X_SERVER_PID" 2>/dev/null
+    wait "$X_SERVER_PID" 2>/dev/null
+    X_SERVER_PID=
+    # A named display that is taken is the normal case of a shared machine: the caller tries the next.
+    if [ $# -eq 0 ]; then
+        echo "Xvfb did not start; its log:" >&2
+        cat "$X_SESSION_DIR/xvfb.log" >&2
+    fi
+    return 1
+}
+
+# The server has told its display number, or has ended.
+x_server_settled() {
+    [ -s "$X_SESSION_DIR/display" ] || x_process_gone "$X_SERVER_PID"
 }
 
 x_process_gone() {

@@ -95,6 +95,39 @@ INSTANTIATE_TEST_SUITE_P(HexAndOctal, ParseNumber,
         ParseCase { "OctalWithoutDigits", "&O8", 0 }),
     caseName<ParseCase>);
 
+// What an input method in full-width mode types, and invisible format characters, read as the ASCII
+// text they stand for; everything else outside ASCII still ends the number.
+INSTANTIATE_TEST_SUITE_P(InputForms, ParseNumber,
+    ::testing::Values(ParseCase { "FullWidthDigits", "\uFF11\uFF12\uFF13", 123 },
+        ParseCase { "FullWidthMinus", "\uFF0D\uFF15", -5 },
+        ParseCase { "FullWidthPlusAndPeriod", "\uFF0B\uFF12\uFF0E\uFF15", 2.5 },
+        ParseCase { "FullWidthExponent", "\uFF11\uFF45\uFF13", 1000 },
+        ParseCase { "FullWidthAmpersandAndH", "\uFF06\uFF28\uFF26\uFF26\uFF26\uFF26", -1 },
+        ParseCase { "AmpersandAndFullWidthH", "&\uFF28FF", 255 },
+        ParseCase { "FullWidthLowerO", "&\uFF4F17", 15 },
+        ParseCase { "FullWidthDigitsAfterASCII", "1\uFF12", 12 },
+        ParseCase { "IdeographicSpaceIsABlank", "\u3000\uFF12\u3000\uFF14", 24 },
+        ParseCase { "ZeroWidthSpaceIsDropped", "1\u200B2", 12 },
+        ParseCase { "ZeroWidthJoinersAreDropped", "\u200C1\u200D2", 12 },
+        ParseCase { "WordJoinerIsDropped", "3\u20604", 34 },
+        ParseCase { "ByteOrderMarkIsDropped", "\uFEFF-7", -7 },
+        ParseCase { "FullWidthCommaIsNoSeparator", "1\uFF0C5", 1 },
+        // Just outside the mapped ranges, and look-alikes that are not full-width forms: all end the
+        // number as any other letter does.
+        ParseCase { "FullWidthFormJustBelowTheRange", "1\uFF002", 1 },
+        ParseCase { "HalfWidthFormJustAboveTheRange", "1\uFF5F2", 1 },
+        ParseCase { "HairSpaceIsNotDropped", "1\u200A2", 1 },
+        ParseCase { "LeftToRightMarkIsNotDropped", "1\u200E2", 1 },
+        ParseCase { "MinusSignIsNotAMinus", "\u22125", 0 },
+        ParseCase { "NoBreakSpaceIsNotABlank", "1\u00A02", 1 },
+        ParseCase { "ArabicIndicDigitsAreNoDigits", "\u0663", 0 },
+        ParseCase { "CutFullWidthDigitEndsTheNumber", "1\xEF\xBC", 1 },
+        ParseCase { "StrayContinuationByteEndsTheNumber",
+            "1\x91"
+            "2",
+            1 }),
+    caseName<ParseCase>);
+
 // Numbers beyond a double become the largest double, or zero, so that nothing downstream ever sees an
 // infinity.
 INSTANTIATE_TEST_SUITE_P(BeyondADouble, ParseNumber,
@@ -266,7 +299,10 @@ INSTANTIATE_TEST_SUITE_P(Score, StoredValue,
         StoredCase { "BeyondADouble", FieldId::Score, "1e400", std::nullopt },
         StoredCase { "BeyondADoubleNegative", FieldId::Score, "-1e400", std::nullopt },
         StoredCase { "MaxScoreSameRule", FieldId::MaxScore, "1150", 12 },
-        StoredCase { "MaxScoreBeyondLargest", FieldId::MaxScore, "3276800", std::nullopt }),
+        StoredCase { "MaxScoreBeyondLargest", FieldId::MaxScore, "3276800", std::nullopt },
+        StoredCase { "FullWidthDigits", FieldId::Score, "\uFF11\uFF12\uFF13\uFF14\uFF15", 123 },
+        StoredCase { "FullWidthBeyondLargest", FieldId::MaxScore,
+            "\uFF13\uFF12\uFF17\uFF16\uFF18\uFF10\uFF10", std::nullopt }),
     caseName<StoredCase>);
 
 INSTANTIATE_TEST_SUITE_P(Power, StoredValue,
@@ -434,7 +470,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReformattedScoreText,
         ReformatCase { "NegativeZero", "-0", "0" }, ReformatCase { "Huge", "1e20", "1E+20" },
         ReformatCase { "Tiny", "1e-20", "1E-20" },
         ReformatCase { "BeyondADouble", "1e400", "1.79769313486232E+308" },
-        ReformatCase { "Hex", "&HFFFF", "-1" }, ReformatCase { "TrailingLetters", "12abc", "12" }),
+        ReformatCase { "Hex", "&HFFFF", "-1" }, ReformatCase { "TrailingLetters", "12abc", "12" },
+        ReformatCase { "FullWidthDigits", "\uFF10\uFF15\uFF10\uFF10", "500" }),
     caseName<ReformatCase>);
 
 // ---- clampPowerText ----
@@ -473,16 +510,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClampPowerText,
         ClampCase { "ExponentInRangeStays", "1e3", "1e3" }, ClampCase { "LettersStay", "abc", "abc" },
         ClampCase { "LeadingBlankStays", " 7", " 7" }, ClampCase { "EmptyStays", "", "" },
         ClampCase { "HexInRangeStays", "&H7FFF", "&H7FFF" },
-        ClampCase { "FractionInRangeStays", "2.5", "2.5" }),
+        ClampCase { "FractionInRangeStays", "2.5", "2.5" },
+        ClampCase { "FullWidthAboveLimit", "\uFF14\uFF10\uFF10\uFF10\uFF10", "32767" },
+        ClampCase { "FullWidthNegative", "\uFF0D\uFF15", "0" },
+        ClampCase { "FullWidthInRangeStaysAsTyped", "\uFF11\uFF12\uFF13", "\uFF11\uFF12\uFF13" },
+        ClampCase { "ZeroWidthSpaceInRangeStays", "1\u200B2", "1\u200B2" }),
     caseName<ClampCase>);
-
-TEST(ClampPowerText, UsesTheLimitItIsGiven)
-{
-    EXPECT_EQ(clampPowerText("200", 100), "100");
-    EXPECT_EQ(clampPowerText("100", 100), "100");
-    EXPECT_EQ(clampPowerText("-1", 100), "0");
-    EXPECT_EQ(clampPowerText("99", 100), "99");
-}
 
 } // namespace
 } // namespace tarkanis

@@ -2,37 +2,70 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Failures that a real file system gives only now and then (an I/O error part-way, a full disk, a failing
-// flush) are made here on purpose: this program is linked with --wrap for the system calls that the
-// model makes, so each call comes to a __wrap_ function below that fails it when a test asks for it.
+// flush) are made here on purpose, and another program's change lands at an exact moment: the tests
+// install a hook in the model's system seam that every attempt of a call on the open file passes, and
+// that fails it, shortens it or acts on the file as the case asks.
 
+#include "file_fault_hook.h"
 #include "save_state_fields.h"
 #include "test_files.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
-#include <sys/types.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace {
+
+// The failures the tables make, in the system's own numbers and words: an I/O error and a full disk.
+#ifdef _WIN32
+constexpr int IoError = ERROR_IO_DEVICE;
+constexpr int DiskFull = ERROR_DISK_FULL;
+// Windows words them differently from one version to the next, and wine differently again, so the
+// words are the system's own, without the full stop it ends them with.
+std::string systemWords(int error)
+{
+    std::string text = std::system_category().message(error);
+    while (!text.empty() && (text.back() == '.' || text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+const std::string IoErrorText = systemWords(IoError);
+const std::string DiskFullText = systemWords(DiskFull);
+#else
+constexpr int IoError = EIO;
+constexpr int DiskFull = ENOSPC;
+const std::string IoErrorText = "Input/output error";
+const std::string DiskFullText = "No space left on device";
+#endif
 
 struct Fault {
     enum class Mode {
-        Error, // the call fails with errno = error
+        Error, // the call fails with error
         Short, // the call moves one byte only and reports that; the next call fails with error
-        EndOfFile, // a read finds the end of the file (returns 0)
+        EndOfFile, // a read finds the end of the file
     };
 
     int firstFailingCall = 0; // counted from 1 since the fault was armed; 0: never
     int failingCalls = 1; // how many calls in a row fail from there
     Mode mode = Mode::Error;
-    int error = EIO;
+    int error = IoError;
 
     int calls = 0;
     bool shortPending = false;
@@ -48,94 +81,82 @@ struct Fault {
         return firstFailingCall != 0 && calls >= firstFailingCall
             && static_cast<long long>(calls) < static_cast<long long>(firstFailingCall) + failingCalls;
     }
+
+    // The verdict for a call that strikes, moving `size` bytes.
+    tarkanis::FileCallVerdict verdict(std::size_t size)
+    {
+        if (mode == Mode::EndOfFile)
+            return { {}, 0 };
+        if (mode == Mode::Short && !shortPending && size > 1 && calls == firstFailingCall) {
+            shortPending = true;
+            return { {}, 1 };
+        }
+        return { std::error_code(error, std::system_category()) };
+    }
 };
 
 struct Faults {
-    Fault pread, pwrite, fsync, close;
-    // Like a full disk whose free blocks end here: a write from this offset on fails with ENOSPC every
+    Fault read, write, flush, close;
+    // Like a full disk whose free blocks end here: a write from this offset on fails as full every
     // time, and one that reaches past it puts only the bytes before it. Negative: no such limit.
-    off_t fullFrom = -1;
-    // Called with the descriptor and the call's number (from 1) after each pread and before each real
-    // pwrite, so that a test can play another program changing the file at that moment.
-    std::function<void(int fd, int call)> afterPread, beforePwrite;
-    // Every range that pread and pwrite were asked for, as (offset, length).
-    std::vector<std::pair<off_t, std::size_t>> reads, writes;
+    long long fullFrom = -1;
+    // Called with the call's number (from 1) after each read and before each write, so that a test can
+    // play another program changing the file at that moment.
+    std::function<void(int call)> afterRead, beforeWrite;
+    // Called before each flush, as a slow disk holds the flush while another program acts on the file.
+    std::function<void()> beforeFlush;
+    // Every range that reads and writes were asked for, as (offset, length).
+    std::vector<std::pair<long long, std::size_t>> reads, writes;
 };
 
 Faults faults;
 
+class FaultHook final : public tarkanis::FileFaultHook {
+public:
+    tarkanis::FileCallVerdict before(const tarkanis::FileCall& call) override
+    {
+        using Kind = tarkanis::FileCall::Kind;
+        const auto offset = static_cast<long long>(call.offset);
+        switch (call.kind) {
+        case Kind::Read:
+            faults.reads.emplace_back(offset, call.size);
+            return faults.read.strikes() ? faults.read.verdict(call.size) : tarkanis::FileCallVerdict {};
+        case Kind::Write: {
+            faults.writes.emplace_back(offset, call.size);
+            if (faults.beforeWrite)
+                faults.beforeWrite(static_cast<int>(faults.writes.size()));
+            if (faults.fullFrom >= 0 && offset >= faults.fullFrom)
+                return { std::error_code(DiskFull, std::system_category()) };
+            std::size_t size = call.size;
+            if (faults.fullFrom >= 0 && offset + static_cast<long long>(size) > faults.fullFrom)
+                size = static_cast<std::size_t>(faults.fullFrom - offset);
+            if (faults.write.strikes())
+                return faults.write.verdict(size);
+            return { {}, size };
+        }
+        case Kind::Flush:
+            if (faults.beforeFlush)
+                faults.beforeFlush();
+            return faults.flush.strikes() ? faults.flush.verdict(0) : tarkanis::FileCallVerdict {};
+        case Kind::Close:
+            // A failed close still releases the file.
+            return faults.close.strikes() ? faults.close.verdict(0) : tarkanis::FileCallVerdict {};
+        case Kind::Stamp:
+            break;
+        }
+        return {};
+    }
+
+    void after(const tarkanis::FileCall& call) override
+    {
+        if (call.kind == tarkanis::FileCall::Kind::Read && faults.afterRead)
+            faults.afterRead(static_cast<int>(faults.reads.size()));
+    }
+};
+
+FaultHook hook;
+
 } // namespace
-
-extern "C" {
-ssize_t __real_pread(int fd, void* buffer, size_t count, off_t offset);
-ssize_t __real_pwrite(int fd, const void* buffer, size_t count, off_t offset);
-int __real_fsync(int fd);
-int __real_close(int fd);
-
-ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset)
-{
-    faults.reads.emplace_back(offset, count);
-    Fault& fault = faults.pread;
-    if (fault.strikes()) {
-        if (fault.mode == Fault::Mode::EndOfFile)
-            return 0;
-        if (fault.mode == Fault::Mode::Short && !fault.shortPending && count > 1
-            && fault.calls == fault.firstFailingCall) {
-            fault.shortPending = true;
-            return __real_pread(fd, buffer, 1, offset);
-        }
-        errno = fault.error;
-        return -1;
-    }
-    const ssize_t got = __real_pread(fd, buffer, count, offset);
-    if (faults.afterPread)
-        faults.afterPread(fd, static_cast<int>(faults.reads.size()));
-    return got;
-}
-
-ssize_t __wrap_pwrite(int fd, const void* buffer, size_t count, off_t offset)
-{
-    faults.writes.emplace_back(offset, count);
-    if (faults.beforePwrite)
-        faults.beforePwrite(fd, static_cast<int>(faults.writes.size()));
-    if (faults.fullFrom >= 0 && offset >= faults.fullFrom) {
-        errno = ENOSPC;
-        return -1;
-    }
-    if (faults.fullFrom >= 0 && offset + static_cast<off_t>(count) > faults.fullFrom)
-        count = static_cast<size_t>(faults.fullFrom - offset);
-    Fault& fault = faults.pwrite;
-    if (fault.strikes()) {
-        if (fault.mode == Fault::Mode::Short && count > 1 && fault.calls == fault.firstFailingCall) {
-            fault.shortPending = true;
-            return __real_pwrite(fd, buffer, 1, offset);
-        }
-        errno = fault.error;
-        return -1;
-    }
-    return __real_pwrite(fd, buffer, count, offset);
-}
-
-int __wrap_fsync(int fd)
-{
-    if (faults.fsync.strikes()) {
-        errno = faults.fsync.error;
-        return -1;
-    }
-    return __real_fsync(fd);
-}
-
-// A failed close still releases the descriptor, as on Linux.
-int __wrap_close(int fd)
-{
-    const int result = __real_close(fd);
-    if (faults.close.strikes()) {
-        errno = faults.close.error;
-        return -1;
-    }
-    return result;
-}
-}
 
 namespace tarkanis {
 namespace {
@@ -164,8 +185,13 @@ protected:
         original = test::makeFile(path, 10 * 1024);
         values = readSaveState(path);
         faults = {};
+        setFileFaultHook(&hook);
     }
-    void TearDown() override { faults = {}; }
+    void TearDown() override
+    {
+        setFileFaultHook(nullptr);
+        faults = {};
+    }
 
     // Runs the call and returns its error, or fails the test when there is none.
     static SaveStateError errorOf(const std::function<void()>& call)
@@ -195,11 +221,11 @@ protected:
 };
 
 // The nine field ranges in field order, as (offset, length).
-std::vector<std::pair<off_t, std::size_t>> fieldRanges()
+std::vector<std::pair<long long, std::size_t>> fieldRanges()
 {
-    std::vector<std::pair<off_t, std::size_t>> ranges;
+    std::vector<std::pair<long long, std::size_t>> ranges;
     for (const test::FieldPlace& place : test::ExpectedFieldPlaces)
-        ranges.emplace_back(static_cast<off_t>(place.offset), place.width);
+        ranges.emplace_back(static_cast<long long>(place.offset), place.width);
     return ranges;
 }
 
@@ -208,7 +234,7 @@ TEST_F(FileFaults, AReadTouchesOnlyTheFieldsBytesInFieldOrderAndWritesNothing)
     EXPECT_EQ(readSaveState(path), values);
     EXPECT_EQ(faults.reads, fieldRanges());
     EXPECT_TRUE(faults.writes.empty());
-    EXPECT_EQ(faults.fsync.calls, 0);
+    EXPECT_EQ(faults.flush.calls, 0);
 }
 
 // Comparing the file cannot show a byte that was rewritten with the value it had; the calls can.
@@ -217,40 +243,59 @@ TEST_F(FileFaults, AWritePutsOnlyTheSeventeenFieldBytesInFieldOrderAndFlushesThe
     writeSaveState(path, changed(values));
 
     EXPECT_EQ(faults.writes, fieldRanges());
-    EXPECT_EQ(faults.fsync.calls, 1);
+    EXPECT_EQ(faults.flush.calls, 1);
+    EXPECT_EQ(readSaveState(path), changed(values));
+}
+
+// A transfer that moves less than asked is carried on from where it stopped (error 0: the next attempt
+// goes through).
+TEST_F(FileFaults, ShortTransfersAreCarriedOn)
+{
+    faults.read = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Short, .error = 0 };
+    EXPECT_EQ(readSaveState(path), values);
+    EXPECT_GT(faults.reads.size(), fieldRanges().size());
+
+    faults = {};
+    faults.write = { .firstFailingCall = 4, .failingCalls = 1, .mode = Fault::Mode::Short, .error = 0 };
+    writeSaveState(path, changed(values));
+    EXPECT_GT(faults.writes.size(), fieldRanges().size());
     EXPECT_EQ(readSaveState(path), changed(values));
 }
 
 TEST_F(FileFaults, InterruptedAndShortTransfersAreCarriedOn)
 {
-    faults.pread = { .firstFailingCall = 2, .failingCalls = 1, .mode = Fault::Mode::Error, .error = EINTR };
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows interrupts no call with a signal, so its seam tries nothing again";
+#else
+    faults.read = { .firstFailingCall = 2, .failingCalls = 1, .mode = Fault::Mode::Error, .error = EINTR };
     EXPECT_EQ(readSaveState(path), values);
 
     faults = {};
-    faults.pread = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Short, .error = EINTR };
+    faults.read = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Short, .error = EINTR };
     EXPECT_EQ(readSaveState(path), values);
 
     faults = {};
-    faults.pwrite = { .firstFailingCall = 4, .failingCalls = 1, .mode = Fault::Mode::Short, .error = EINTR };
-    faults.fsync = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Error, .error = EINTR };
+    faults.write = { .firstFailingCall = 4, .failingCalls = 1, .mode = Fault::Mode::Short, .error = EINTR };
+    faults.flush = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Error, .error = EINTR };
     writeSaveState(path, changed(values));
-    EXPECT_EQ(faults.fsync.calls, 2);
+    EXPECT_EQ(faults.flush.calls, 2);
     EXPECT_EQ(readSaveState(path), changed(values));
+#endif
 }
 
 TEST_F(FileFaults, AReadThatFailsPartWayIsReported)
 {
-    faults.pread
-        = { .firstFailingCall = 5, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = EIO };
+    faults.read
+        = { .firstFailingCall = 5, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = IoError };
     const SaveStateError error = errorOf([&] { readSaveState(path); });
     EXPECT_EQ(error.kind(), Kind::ReadFailed);
-    expectMentions(error, { test::quoted(path), "Input/output error" });
+    expectMentions(error, { test::quoted(path), IoErrorText });
     EXPECT_EQ(error.path(), path);
 }
 
 TEST_F(FileFaults, AFileThatEndsWhileItIsReadIsReported)
 {
-    faults.pread = { .firstFailingCall = 3, .failingCalls = 1, .mode = Fault::Mode::EndOfFile };
+    faults.read = { .firstFailingCall = 3, .failingCalls = 1, .mode = Fault::Mode::EndOfFile };
     const SaveStateError error = errorOf([&] { readSaveState(path); });
     EXPECT_EQ(error.kind(), Kind::ReadFailed);
     expectMentions(error, { test::quoted(path), "ended early" });
@@ -259,11 +304,11 @@ TEST_F(FileFaults, AFileThatEndsWhileItIsReadIsReported)
 // A write reads the fields first, to be able to put them back; when that fails nothing is written.
 TEST_F(FileFaults, AWriteWhoseFirstLookFailsWritesNothing)
 {
-    faults.pread
-        = { .firstFailingCall = 4, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = EIO };
+    faults.read
+        = { .firstFailingCall = 4, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = IoError };
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
     EXPECT_EQ(error.kind(), Kind::ReadFailed);
-    expectMentions(error, { test::quoted(path), "Input/output error" });
+    expectMentions(error, { test::quoted(path), IoErrorText });
     EXPECT_TRUE(faults.writes.empty());
     expectFileUnchanged();
 }
@@ -277,17 +322,17 @@ class WriteFault : public FileFaults, public ::testing::WithParamInterface<Write
 
 TEST_P(WriteFault, AWriteThatFailsPartWayIsUndone)
 {
-    faults.pwrite = { .firstFailingCall = GetParam().failingField,
+    faults.write = { .firstFailingCall = GetParam().failingField,
         .failingCalls = 1,
         .mode = GetParam().mode,
-        .error = ENOSPC };
+        .error = DiskFull };
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
-    expectMentions(error, { test::quoted(path), "No space left on device", "left as it was" });
+    expectMentions(error, { test::quoted(path), DiskFullText, "left as it was" });
     EXPECT_EQ(error.path(), path);
     expectFileUnchanged();
-    EXPECT_EQ(faults.fsync.calls, 1) << "the undone bytes must be flushed too";
+    EXPECT_EQ(faults.flush.calls, 1) << "the undone bytes must be flushed too";
 }
 
 std::vector<WriteFaultCase> writeFaultCases()
@@ -312,24 +357,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FileFaults, AFailingFlushIsReportedAndTheFileUndone)
 {
-    faults.fsync = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Error, .error = EIO };
+    faults.flush = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Error, .error = IoError };
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
-    expectMentions(error, { test::quoted(path), "Input/output error", "left as it was" });
+    expectMentions(error, { test::quoted(path), IoErrorText, "left as it was" });
     expectFileUnchanged();
-    EXPECT_EQ(faults.fsync.calls, 2);
+    EXPECT_EQ(faults.flush.calls, 2);
 }
 
 TEST_F(FileFaults, AWriteThatCannotBeUndoneSaysTheFileMayBeDamaged)
 {
-    faults.pwrite
-        = { .firstFailingCall = 3, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = EIO };
+    faults.write
+        = { .firstFailingCall = 3, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = IoError };
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
     expectMentions(error,
-        { test::quoted(path), "Input/output error",
+        { test::quoted(path), IoErrorText,
             "The earlier values of Score and Highest Score could not be put back, so the file may be "
             "damaged." });
     EXPECT_EQ(std::string(error.what()).find("left as it was"), std::string::npos) << error.what();
@@ -339,8 +384,8 @@ TEST_F(FileFaults, AWriteThatCannotBeUndoneSaysTheFileMayBeDamaged)
 
 TEST_F(FileFaults, AFlushThatKeepsFailingSaysTheFileMayBeDamaged)
 {
-    faults.fsync
-        = { .firstFailingCall = 1, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = EIO };
+    faults.flush
+        = { .firstFailingCall = 1, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = IoError };
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
@@ -350,7 +395,7 @@ TEST_F(FileFaults, AFlushThatKeepsFailingSaysTheFileMayBeDamaged)
 TEST_F(FileFaults, AFailingUndoOfOneFieldSaysTheFileMayBeDamaged)
 {
     // The fourth field fails, then the undo of the first field fails; the rest of the undo goes on.
-    faults.pwrite = { .firstFailingCall = 4, .failingCalls = 2, .mode = Fault::Mode::Error, .error = EIO };
+    faults.write = { .firstFailingCall = 4, .failingCalls = 2, .mode = Fault::Mode::Error, .error = IoError };
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
@@ -366,20 +411,20 @@ TEST_F(FileFaults, AFailingUndoOfOneFieldSaysTheFileMayBeDamaged)
 // nothing and the save stands.
 TEST_F(FileFaults, AFailingCloseAfterAGoodFlushCountsAsSaved)
 {
-    faults.close = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Error, .error = EIO };
+    faults.close = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Error, .error = IoError };
     EXPECT_NO_THROW(writeSaveState(path, changed(values)));
     EXPECT_EQ(faults.close.calls, 1) << "the descriptor must be closed once only";
-    EXPECT_EQ(faults.fsync.calls, 1);
+    EXPECT_EQ(faults.flush.calls, 1);
     EXPECT_EQ(readSaveState(path), changed(values));
 }
 
 TEST_F(FileFaults, AFailingCloseAfterAReadIsAReadFailure)
 {
-    faults.close = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Error, .error = EIO };
+    faults.close = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Error, .error = IoError };
     const SaveStateError error = errorOf([&] { readSaveState(path); });
 
     EXPECT_EQ(error.kind(), Kind::ReadFailed);
-    expectMentions(error, { test::quoted(path), "Closing", "Input/output error" });
+    expectMentions(error, { test::quoted(path), "Closing", IoErrorText });
     EXPECT_EQ(faults.close.calls, 1) << "the descriptor must be closed once only";
 }
 
@@ -390,7 +435,7 @@ TEST_F(FileFaults, AFailingCloseAfterAReadIsAReadFailure)
 struct RepeatingFaultCase {
     std::string name;
     int firstFailingWrite; // 0: none
-    off_t fullFrom; // -1: none
+    long long fullFrom; // -1: none
     std::string reason;
     std::string verdict;
     std::vector<FieldId> fieldsChanged; // the fields the file is left holding new values in
@@ -403,10 +448,10 @@ class RepeatingFault : public FileFaults, public ::testing::WithParamInterface<R
 TEST_P(RepeatingFault, IsReportedAsTheFileShowsIt)
 {
     const RepeatingFaultCase& c = GetParam();
-    faults.pwrite = { .firstFailingCall = c.firstFailingWrite,
+    faults.write = { .firstFailingCall = c.firstFailingWrite,
         .failingCalls = Forever,
         .mode = Fault::Mode::Error,
-        .error = EIO };
+        .error = IoError };
     faults.fullFrom = c.fullFrom;
 
     // Where the file is left as it was, twice, as a user tries Save again: the second verdict must be as
@@ -427,27 +472,24 @@ TEST_P(RepeatingFault, IsReportedAsTheFileShowsIt)
     Bytes expected = original;
     for (const FieldId field : c.fieldsChanged) {
         const test::FieldPlace& place = test::ExpectedFieldPlaces[static_cast<std::size_t>(field)];
-        const auto bits = static_cast<std::uint32_t>(fieldValue(changed(values), field));
-        expected[place.offset] = static_cast<std::uint8_t>(bits & 0xFF);
-        if (place.width == 2)
-            expected[place.offset + 1] = static_cast<std::uint8_t>(bits >> 8);
+        test::put(expected, place.offset, test::encoded(place, fieldValue(changed(values), field)));
     }
     EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RepeatingFault,
-    ::testing::Values(RepeatingFaultCase { "IOErrorFromTheFirstWriteOn", 1, -1, "Input/output error",
+    ::testing::Values(RepeatingFaultCase { "IOErrorFromTheFirstWriteOn", 1, -1, IoErrorText,
                           "The file was left as it was.", {} },
         // The boss fields lie in a block that a full disk cannot allocate; the blocks before it exist.
-        RepeatingFaultCase { "FullDiskFromTheBossPower", 0, 9911, "No space left on device",
-            "The file was left as it was.", {} },
+        RepeatingFaultCase {
+            "FullDiskFromTheBossPower", 0, 9911, DiskFullText, "The file was left as it was.", {} },
         // A field across the edge: its first byte goes in, its second does not, and the undo of the
         // first byte succeeds although the undo of the whole field reports the same failure.
-        RepeatingFaultCase { "FullDiskInsideTheBossPower", 0, 9912, "No space left on device",
-            "The file was left as it was.", {} },
-        RepeatingFaultCase { "FullDiskInsideTheLastField", 0, 9914, "No space left on device",
-            "The file was left as it was.", {} },
-        RepeatingFaultCase { "IOErrorFromTheFifthWriteOn", 5, -1, "Input/output error",
+        RepeatingFaultCase {
+            "FullDiskInsideTheBossPower", 0, 9912, DiskFullText, "The file was left as it was.", {} },
+        RepeatingFaultCase {
+            "FullDiskInsideTheLastField", 0, 9914, DiskFullText, "The file was left as it was.", {} },
+        RepeatingFaultCase { "IOErrorFromTheFifthWriteOn", 5, -1, IoErrorText,
             "The earlier values of Score, Highest Score, Current P. Power and Max P. Power could not be put "
             "back, so the file may be damaged.",
             { FieldId::Score, FieldId::MaxScore, FieldId::CurrentPPower, FieldId::MaxPPower } }),
@@ -459,44 +501,44 @@ TEST_F(FileFaults, ARepeatingFaultIsNotWrittenAgainWhereTheFileShowsNoChange)
     errorOf([&] { writeSaveState(path, changed(values)); });
 
     // Eight fields tried, BossPower refused; then only the seven that went in are put back.
-    std::vector<std::pair<off_t, std::size_t>> expected;
+    std::vector<std::pair<long long, std::size_t>> expected;
     for (std::size_t i = 0; i < 8; ++i)
         expected.emplace_back(
-            static_cast<off_t>(test::ExpectedFieldPlaces[i].offset), test::ExpectedFieldPlaces[i].width);
+            static_cast<long long>(test::ExpectedFieldPlaces[i].offset), test::ExpectedFieldPlaces[i].width);
     for (std::size_t i = 0; i < 7; ++i)
         expected.emplace_back(
-            static_cast<off_t>(test::ExpectedFieldPlaces[i].offset), test::ExpectedFieldPlaces[i].width);
+            static_cast<long long>(test::ExpectedFieldPlaces[i].offset), test::ExpectedFieldPlaces[i].width);
     EXPECT_EQ(faults.writes, expected);
 }
 
 // A short write, and the fault that follows it hits the undo too: the half-written field is named.
 TEST_F(FileFaults, AShortWriteFollowedByARepeatingFaultNamesTheHalfWrittenField)
 {
-    faults.pwrite
-        = { .firstFailingCall = 3, .failingCalls = Forever, .mode = Fault::Mode::Short, .error = EIO };
+    faults.write
+        = { .firstFailingCall = 3, .failingCalls = Forever, .mode = Fault::Mode::Short, .error = IoError };
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     expectMentions(error,
-        { "Input/output error",
+        { IoErrorText,
             "The earlier values of Score, Highest Score and Current P. Power could not be put back" });
+    // The third field, Current P. Power, holds only its new low byte.
     Bytes expected = original;
     const SaveStateValues written = changed(values);
     for (std::size_t i = 0; i < 3; ++i) {
         const test::FieldPlace& place = test::ExpectedFieldPlaces[i];
-        const auto bits = static_cast<std::uint32_t>(fieldValue(written, place.field));
-        expected[place.offset] = static_cast<std::uint8_t>(bits & 0xFF);
-        if (i < 2)
-            expected[place.offset + 1] = static_cast<std::uint8_t>(bits >> 8);
+        Bytes bytes = test::encoded(place, fieldValue(written, place.field));
+        bytes.resize(i < 2 ? place.width : 1);
+        test::put(expected, place.offset, bytes);
     }
     EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
 }
 
 TEST_F(FileFaults, AReadBackThatFailsSaysTheFileCouldNotBeChecked)
 {
-    faults.pwrite = { .firstFailingCall = 4, .failingCalls = 1, .mode = Fault::Mode::Error, .error = EIO };
+    faults.write = { .firstFailingCall = 4, .failingCalls = 1, .mode = Fault::Mode::Error, .error = IoError };
     // The first nine reads keep the earlier values; the read-back after the failure fails.
-    faults.pread
-        = { .firstFailingCall = 10, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = EIO };
+    faults.read
+        = { .firstFailingCall = 10, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = IoError };
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
@@ -518,6 +560,9 @@ class EndlessInterrupts : public FileFaults, public ::testing::WithParamInterfac
 
 TEST_P(EndlessInterrupts, EndInAReportedFailure)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows interrupts no call with a signal, so its seam tries nothing again";
+#endif
     const EndlessInterruptCase& c = GetParam();
     faults.*c.call
         = { .firstFailingCall = 1, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = EINTR };
@@ -535,10 +580,10 @@ TEST_P(EndlessInterrupts, EndInAReportedFailure)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndlessInterrupts,
-    ::testing::Values(EndlessInterruptCase { "Read", &Faults::pread, false, Kind::ReadFailed },
-        EndlessInterruptCase { "ReadBeforeAWrite", &Faults::pread, true, Kind::ReadFailed },
-        EndlessInterruptCase { "Write", &Faults::pwrite, true, Kind::WriteFailed },
-        EndlessInterruptCase { "Flush", &Faults::fsync, true, Kind::WriteFailed }),
+    ::testing::Values(EndlessInterruptCase { "Read", &Faults::read, false, Kind::ReadFailed },
+        EndlessInterruptCase { "ReadBeforeAWrite", &Faults::read, true, Kind::ReadFailed },
+        EndlessInterruptCase { "Write", &Faults::write, true, Kind::WriteFailed },
+        EndlessInterruptCase { "Flush", &Faults::flush, true, Kind::WriteFailed }),
     [](const auto& param) { return param.param.name; });
 
 // ---- Another program changes the length during a save ----
@@ -546,8 +591,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndlessInterrupts,
 struct ShrinkRaceCase {
     std::string name;
     bool duringTheWrites; // false: after a read of the earlier values, before any write
-    int call; // the pread after which, or the pwrite before which, the file is changed
-    off_t cutTo; // 0: the file grows by 100 bytes instead
+    int call; // the read after which, or the write before which, the file is changed
+    std::size_t cutTo; // 0: the file grows by 100 bytes instead
     std::size_t fieldsWritten; // how many fields, in field order, the file is left holding
     std::size_t sizeAfter;
 
@@ -561,18 +606,20 @@ TEST_P(ShrinkRace, IsReportedAndNeverExtendsTheFile)
     const ShrinkRaceCase& c = GetParam();
     Bytes otherProgram = original; // what the other program leaves
     if (c.cutTo > 0)
-        otherProgram.resize(static_cast<std::size_t>(c.cutTo));
+        otherProgram.resize(c.cutTo);
     else
         otherProgram.resize(original.size() + 100, 0x5A);
-    const auto change = [&](int fd, int call) {
+    const auto change = [&](int call) {
         if (call != c.call)
             return;
-        const int done = c.cutTo > 0 ? ::ftruncate(fd, c.cutTo)
-                                     : static_cast<int>(::pwrite(fd, otherProgram.data() + original.size(),
-                                         100, static_cast<off_t>(original.size())));
-        ASSERT_GE(done, 0);
+        if (c.cutTo > 0) {
+            fs::resize_file(path, c.cutTo);
+        } else {
+            std::ofstream out(path, std::ios::binary | std::ios::app);
+            out.write(reinterpret_cast<const char*>(otherProgram.data() + original.size()), 100);
+        }
     };
-    (c.duringTheWrites ? faults.beforePwrite : faults.afterPread) = change;
+    (c.duringTheWrites ? faults.beforeWrite : faults.afterRead) = change;
 
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
@@ -585,10 +632,7 @@ TEST_P(ShrinkRace, IsReportedAndNeverExtendsTheFile)
     const SaveStateValues written = changed(values);
     for (std::size_t i = 0; i < c.fieldsWritten; ++i) {
         const test::FieldPlace& place = test::ExpectedFieldPlaces[i];
-        const auto bits = static_cast<std::uint32_t>(fieldValue(written, place.field));
-        expected[place.offset] = static_cast<std::uint8_t>(bits & 0xFF);
-        if (place.width == 2)
-            expected[place.offset + 1] = static_cast<std::uint8_t>(bits >> 8);
+        test::put(expected, place.offset, test::encoded(place, fieldValue(written, place.field)));
     }
     EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
 }
@@ -598,13 +642,82 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShrinkRace,
         // Cut before any write: nothing past the new end is ever written.
         ShrinkRaceCase { "CutBelowEveryFieldBeforeTheWrites", false, 9, 100, 0, 100 },
         ShrinkRaceCase { "CutBeforeTheBossFieldsBeforeTheWrites", false, 9, 9000, 7, 9000 },
-        // Cut in the instant between the length check and a write, which then extends the file: what the
-        // write put past the new end is taken away again.
-        ShrinkRaceCase { "CutAtTheBossPowerJustBeforeItsWrite", true, 8, 9911, 7, 9911 },
-        ShrinkRaceCase { "CutAtTheLastFieldJustBeforeItsWrite", true, 9, 9913, 8, 9913 },
+        // Cut in the instant between the length check and a write, which then extends the file up to the
+        // field's end. The file keeps that length: the save never changes a length itself.
+        ShrinkRaceCase { "CutAtTheBossPowerJustBeforeItsWrite", true, 8, 9911, 8, 9913 },
+        ShrinkRaceCase { "CutAtTheLastFieldJustBeforeItsWrite", true, 9, 9913, 9, 9915 },
         // Grown meanwhile: all nine fields went in, but it is not the file that was opened.
         ShrinkRaceCase { "GrownDuringTheWrites", true, 5, 0, 9, 10340 }),
     [](const auto& param) { return param.param.name; });
+
+// ---- Another program acts on the file while the flush is held ----
+
+// What the save means to write, field by field, over `file`.
+Bytes withFields(Bytes file, const SaveStateValues& written)
+{
+    for (const test::FieldPlace& place : test::ExpectedFieldPlaces)
+        test::put(file, place.offset, test::encoded(place, fieldValue(written, place.field)));
+    return file;
+}
+
+struct FlushRaceCase {
+    std::string name;
+    std::size_t cutTo;
+    std::string found; // what the message says the read-back found
+
+    friend void PrintTo(const FlushRaceCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CutDuringTheFlush : public FileFaults, public ::testing::WithParamInterface<FlushRaceCase> { };
+
+// A cut to exactly a field's end cannot be told from a save's own write extending a shorter file, so the
+// save leaves every length as it finds it and reports the change.
+TEST_P(CutDuringTheFlush, LeavesTheLengthTheOtherProgramGaveAndIsReported)
+{
+    const FlushRaceCase& c = GetParam();
+    faults.beforeFlush = [&] { fs::resize_file(path, c.cutTo); };
+
+    const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
+
+    EXPECT_EQ(error.kind(), Kind::ChangedWhileWriting);
+    expectMentions(error,
+        { test::quoted(path), "changed by another program while it was being saved",
+            std::to_string(c.cutTo) + " bytes long now, not 10240", c.found });
+    Bytes expected = withFields(original, changed(values));
+    expected.resize(c.cutTo);
+    EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CutDuringTheFlush,
+    ::testing::Values(FlushRaceCase { "ToTheEndOfTheLastField", 9915, "Load it again" },
+        FlushRaceCase { "ToTheEndOfTheBossPower", 9913, "Max Boss Power is not as shown" },
+        FlushRaceCase { "IntoTheBossPower", 9912, "Boss Power and Max Boss Power are not as shown" },
+        FlushRaceCase { "BelowEveryField", 9000, "Boss Power and Max Boss Power are not as shown" },
+        FlushRaceCase { "ToNothing", 0, "none of the nine values is as shown" }),
+    [](const auto& param) { return param.param.name; });
+
+// An emulator saving its state opens the file with truncation and writes a whole new one of the same
+// length: the length alone shows nothing, the fields read back do.
+TEST_F(FileFaults, AFileRewrittenDuringTheFlushIsAFailureAndKeepsTheOtherProgramsBytes)
+{
+    // Their state holds, by chance, the values this save writes in all but two fields; only those two
+    // are named.
+    const SaveStateValues written = changed(values);
+    SaveStateValues theirValues = written;
+    theirValues.Lives = values.Lives;
+    theirValues.BossPower = values.BossPower;
+    const Bytes theirs = withFields(test::patternBytes(original.size(), 7), theirValues);
+    faults.beforeFlush = [&] { test::writeFile(path, theirs); };
+
+    const SaveStateError error = errorOf([&] { writeSaveState(path, written); });
+
+    EXPECT_EQ(error.kind(), Kind::ChangedWhileWriting);
+    expectMentions(error,
+        { test::quoted(path), "changed by another program while it was being saved",
+            "Lives and Boss Power are not as shown" });
+    EXPECT_EQ(std::string(error.what()).find("bytes long"), std::string::npos) << error.what();
+    EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));
+}
 
 } // namespace
 } // namespace tarkanis

@@ -11,41 +11,41 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <future>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
-#include <sched.h>
 #include <string>
+#include <system_error>
+#include <tuple>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <system_error>
-#include <tuple>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace tarkanis {
 namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
+using test::encoded;
+using test::put;
 using test::sameBytes;
 using test::TempDir;
 
 // Larger than the minimum, so that bytes after the last field are there to be disturbed.
 constexpr std::size_t TypicalSize = 10 * 1024;
-
-void put(Bytes& file, std::uint32_t offset, const Bytes& bytes)
-{
-    std::copy(bytes.begin(), bytes.end(), file.begin() + offset);
-}
 
 std::string fieldName(FieldId id)
 {
@@ -67,15 +67,6 @@ SaveStateValues distinctValues()
     values.BossPower = 0x0F10;
     values.MaxBossPower = 0x1112;
     return values;
-}
-
-Bytes encoded(const test::FieldPlace& place, std::int32_t value)
-{
-    const auto bits = static_cast<std::uint32_t>(value);
-    Bytes bytes { static_cast<std::uint8_t>(bits & 0xFFu) };
-    if (place.width == 2)
-        bytes.push_back(static_cast<std::uint8_t>((bits >> 8) & 0xFFu));
-    return bytes;
 }
 
 // ---- Byte layout and encoding ----
@@ -345,6 +336,14 @@ struct BadPathCase {
     std::vector<std::string> words; // the message must hold each
 };
 
+// Windows lets only a privileged user make symbolic links, and wine makes none at all.
+bool symlinksCanBeMade(const TempDir& dir)
+{
+    std::error_code error;
+    fs::create_symlink(dir / "absent", dir / "symlink-probe", error);
+    return !error && fs::remove(dir / "symlink-probe", error);
+}
+
 std::vector<BadPathCase> badPathCases()
 {
     using Kind = SaveStateError::Kind;
@@ -377,6 +376,14 @@ std::vector<BadPathCase> badPathCases()
                 return d / "link.zst";
             },
             Kind::NotRegularFile, { "folder" } },
+#ifdef _WIN32
+        // Refused by name: opening one would connect to its server.
+        { "NamedPipe", [](const TempDir&) { return fs::path(L"\\\\.\\pipe\\tarkanis-test"); },
+            Kind::NotRegularFile, { "named pipe" } },
+        { "Device", [](const TempDir&) { return fs::path(L"NUL"); }, Kind::NotRegularFile, { "device" } },
+        { "Terminal", [](const TempDir&) { return fs::path(L"CONIN$"); }, Kind::NotRegularFile,
+            { "device" } },
+#else
         { "NamedPipe",
             [](const TempDir& d) {
                 if (::mkfifo((d / "pipe.zst").c_str(), 0600) != 0)
@@ -402,6 +409,7 @@ std::vector<BadPathCase> badPathCases()
                 return path;
             },
             Kind::NotRegularFile, { "socket" } },
+#endif
         { "EmptyFile",
             [](const TempDir& d) {
                 test::makeFile(d / "empty.zst", 0);
@@ -427,8 +435,13 @@ class BadPath : public ::testing::TestWithParam<BadPathCase> {
 protected:
     void SetUp() override
     {
+#ifndef _WIN32
         if (GetParam().name == "Terminal" && !fs::exists("/dev/tty"))
             GTEST_SKIP() << "this machine has no /dev/tty";
+#endif
+        if (GetParam().name.find("Symlink") != std::string::npos && !symlinksCanBeMade(dir))
+            GTEST_SKIP() << "symbolic links cannot be made here (Windows allows them to privileged users "
+                            "only, wine to no one)";
         path = GetParam().make(dir);
         before = Snapshot::of(path);
     }
@@ -456,7 +469,7 @@ TEST_P(BadPath, WriteRefusesAndLeavesThePathAlone)
 TEST_P(BadPath, WriteExpectingAStampRefusesForTheSameReason)
 {
     expectFailure(outcomeWithin([&] {
-        writeSaveState(path, distinctValues(), FileStamp { 1, 2, 3, 4, 5 });
+        writeSaveState(path, distinctValues(), FileStamp { 1, 2, 3, 4, 5, 6, 7 });
     }),
         GetParam().kind, path, GetParam().words);
     expectUnchanged(before, path);
@@ -478,6 +491,28 @@ TEST_F(ReadWrite, AFileThatShrankAfterItWasReadIsNotWrittenNorExtended)
     expectUnchanged(shrunk, path);
 }
 
+#ifdef _WIN32
+// Windows has no permission bits but the read-only attribute.
+TEST(ReadOnlyAttribute, LetsTheFileBeReadButNotWritten)
+{
+    TempDir dir;
+    const fs::path path = dir / "state.zst";
+    const Bytes original = test::makeFile(path, TypicalSize);
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+        fs::perm_options::remove);
+    if (std::ofstream probe(path, std::ios::binary | std::ios::app); probe) {
+        probe.close();
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+        GTEST_SKIP() << "the read-only attribute does not bind here (wine run by the superuser)";
+    }
+    EXPECT_EQ(outcomeOf([&] { readSaveState(path); }).how, Outcome::How::Returned);
+    expectFailure(outcomeOf([&] { writeSaveState(path, distinctValues()); }),
+        SaveStateError::Kind::CannotOpenForWriting, path,
+        { "cannot be opened for writing", "Access is denied" });
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_TRUE(sameBytes(original, test::readFile(path)));
+}
+#else
 // Runs `body` in a child process and gives back the text it returned, or nothing when the child could
 // not be started or did not finish cleanly. The child never returns into the test runner.
 std::optional<std::string> reportOfChild(const std::function<std::string()>& body)
@@ -607,6 +642,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Permissions,
             SaveStateError::Kind::CannotOpenForWriting },
         PermissionCase { "WritableFileIsWritten", readWrite, openFolder, true, std::nullopt }),
     [](const auto& param) { return param.param.name; });
+#endif
 
 // ---- Changes on disk between a read and a write ----
 
@@ -654,6 +690,9 @@ struct ChangeCase {
     std::string name;
     // Plays the other program; returns the bytes that the path names afterwards.
     std::function<Bytes(const TempDir&, const fs::path&, const FileStamp&)> change;
+    // The name, in the test's folder, of the other file that the path leads to afterwards; empty for a
+    // change in place.
+    std::string leadsTo;
 
     friend void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -668,6 +707,25 @@ std::vector<ChangeCase> changeCases()
         return other;
     };
     return {
+        // As rsync -t, cp -p and touch -r leave it: only the change time tells.
+        { "ChangedInPlaceWithItsModificationTimePutBack",
+            [](const TempDir&, const fs::path& path, const FileStamp& loaded) {
+                test::waitForALaterChangeTime(path);
+                Bytes bytes = test::readFile(path);
+                bytes[6437] = 0x42; // the other program's MaxScore and BossPower
+                bytes[9911] = 0x43;
+                test::writeFile(path, bytes);
+                test::setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds);
+                return bytes;
+            },
+            "" },
+        { "PermissionsChanged",
+            [](const TempDir&, const fs::path& path, const FileStamp&) {
+                test::waitForALaterChangeTime(path);
+                fs::permissions(path, fs::perms::group_write, fs::perm_options::add);
+                return test::readFile(path);
+            },
+            "" },
         { "ChangedInPlaceWithinTheSameSecond",
             [](const TempDir&, const fs::path& path, const FileStamp& loaded) {
                 Bytes bytes = test::readFile(path);
@@ -675,7 +733,8 @@ std::vector<ChangeCase> changeCases()
                 test::writeFile(path, bytes);
                 test::setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds + 1);
                 return bytes;
-            } },
+            },
+            "" },
         { "GrownWithTheSameTime",
             [](const TempDir&, const fs::path& path, const FileStamp& loaded) {
                 Bytes bytes = test::readFile(path);
@@ -683,19 +742,22 @@ std::vector<ChangeCase> changeCases()
                 test::writeFile(path, bytes);
                 test::setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds);
                 return bytes;
-            } },
+            },
+            "" },
         { "RenamedOver",
             [twin](const TempDir& d, const fs::path& path, const FileStamp& loaded) {
                 fs::rename(twin(d, path, loaded), path);
                 return test::readFile(path);
-            } },
+            },
+            "state.zst" },
         { "ReplacedByASymlinkToAnotherFile",
             [twin](const TempDir& d, const fs::path& path, const FileStamp& loaded) {
                 const fs::path other = twin(d, path, loaded);
                 fs::rename(path, d / "moved.zst");
                 fs::create_symlink(other, path);
                 return test::readFile(path);
-            } },
+            },
+            "other.zst" },
     };
 }
 
@@ -703,6 +765,13 @@ class ChangedOnDisk : public ChangeOnDisk, public ::testing::WithParamInterface<
 
 TEST_P(ChangedOnDisk, IsRefusedWithoutWritingAndCanThenBeWrittenOverOnPurpose)
 {
+#ifdef _WIN32
+    if (GetParam().name == "PermissionsChanged")
+        GTEST_SKIP() << "Windows has no group permission bits to change";
+#endif
+    if (GetParam().name.find("Symlink") != std::string::npos && !symlinksCanBeMade(dir))
+        GTEST_SKIP() << "symbolic links cannot be made here (Windows allows them to privileged users only, "
+                        "wine to no one)";
     const Bytes theirs = GetParam().change(dir, path, loaded);
     const Bytes moved = fs::exists(dir / "moved.zst") ? test::readFile(dir / "moved.zst") : Bytes {};
 
@@ -712,8 +781,12 @@ TEST_P(ChangedOnDisk, IsRefusedWithoutWritingAndCanThenBeWrittenOverOnPurpose)
         ADD_FAILURE() << "the change was not noticed";
     } catch (const SaveStateError& error) {
         EXPECT_EQ(error.kind(), SaveStateError::Kind::ChangedOnDisk) << error.what();
+        const std::string leadsTo = GetParam().leadsTo;
         EXPECT_EQ(std::string(error.what()),
-            "The file " + test::quoted(path) + " has changed on disk since it was loaded.");
+            leadsTo.empty()
+                ? "The file " + test::quoted(path) + " has changed on disk since it was loaded."
+                : "The name " + test::quoted(path) + " now stands for another file than the one loaded: "
+                    + test::quoted(fs::canonical(dir.path()) / leadsTo) + ".");
         found = error.stamp();
     }
     EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));
@@ -735,6 +808,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangedOnDisk, ::testing::ValuesIn(changeCases()
     [](const auto& param) { return param.param.name; });
 
 // ---- A real full file system ----
+
+#ifdef _WIN32
+TEST(FullFileSystem, AFieldInABlockThatCannotBeAllocatedLeavesTheFileAsItWas)
+{
+    GTEST_SKIP() << "a small file system of its own is mounted only on Linux; the fault tables make a full "
+                    "disk on every system";
+}
+#else
 
 // Runs `check` in a child process with a mount namespace of its own, where `folder` is a tmpfs of
 // `size` bytes. The child's report comes back as text: empty when every check held, "skip: why" when
@@ -818,6 +899,8 @@ TEST(FullFileSystem, AFieldInABlockThatCannotBeAllocatedLeavesTheFileAsItWas)
         GTEST_SKIP() << report.substr(6);
     EXPECT_EQ(report, "");
 }
+
+#endif
 
 } // namespace
 } // namespace tarkanis

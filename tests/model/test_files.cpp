@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iomanip>
@@ -13,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -94,6 +97,20 @@ TempDir::~TempDir()
     std::filesystem::permissions(
         m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
     std::filesystem::remove_all(m_path, error);
+}
+
+Bytes encoded(const FieldPlace& place, std::int32_t value)
+{
+    const auto bits = static_cast<std::uint32_t>(value);
+    Bytes bytes { static_cast<std::uint8_t>(bits & 0xFFu) };
+    if (place.width == 2)
+        bytes.push_back(static_cast<std::uint8_t>((bits >> 8) & 0xFFu));
+    return bytes;
+}
+
+void put(Bytes& file, std::uint32_t offset, const Bytes& bytes)
+{
+    std::copy(bytes.begin(), bytes.end(), file.begin() + offset);
 }
 
 Bytes patternBytes(std::size_t size, std::uint32_t seed)
@@ -178,11 +195,16 @@ FileStamp statStamp(const std::filesystem::path& path)
     BY_HANDLE_FILE_INFORMATION info {};
     if (!::GetFileInformationByHandle(file.get(), &info))
         failSystemCall("GetFileInformationByHandle");
-    const auto ticks = static_cast<std::int64_t>(
+    FILE_BASIC_INFO basic {};
+    if (!::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic))
+        failSystemCall("GetFileInformationByHandleEx");
+    const auto modified = static_cast<std::int64_t>(
         (std::uint64_t { info.ftLastWriteTime.dwHighDateTime } << 32) | info.ftLastWriteTime.dwLowDateTime);
+    const std::int64_t changed = basic.ChangeTime.QuadPart;
     return { info.dwVolumeSerialNumber, (std::uint64_t { info.nFileIndexHigh } << 32) | info.nFileIndexLow,
         (std::uintmax_t { info.nFileSizeHigh } << 32) | info.nFileSizeLow,
-        ticks / TicksPerSecond - SecondsFrom1601To1970, (ticks % TicksPerSecond) * 100 };
+        modified / TicksPerSecond - SecondsFrom1601To1970, modified % TicksPerSecond * 100,
+        changed / TicksPerSecond - SecondsFrom1601To1970, changed % TicksPerSecond * 100 };
 }
 
 void setModified(const std::filesystem::path& path, std::int64_t seconds, std::int64_t nanoseconds)
@@ -202,7 +224,8 @@ FileStamp statStamp(const std::filesystem::path& path)
         throw std::system_error(errno, std::generic_category(), "stat");
     return { static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
         static_cast<std::uintmax_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
-        static_cast<std::int64_t>(info.st_mtim.tv_nsec) };
+        static_cast<std::int64_t>(info.st_mtim.tv_nsec), static_cast<std::int64_t>(info.st_ctim.tv_sec),
+        static_cast<std::int64_t>(info.st_ctim.tv_nsec) };
 }
 
 void setModified(const std::filesystem::path& path, std::int64_t seconds, std::int64_t nanoseconds)
@@ -213,5 +236,27 @@ void setModified(const std::filesystem::path& path, std::int64_t seconds, std::i
         throw std::system_error(errno, std::generic_category(), "utimensat");
 }
 #endif
+
+void waitForALaterChangeTime(const std::filesystem::path& file)
+{
+    const auto changeTime = [](const std::filesystem::path& path) {
+        const FileStamp stamp = statStamp(path);
+        return std::pair(stamp.changedSeconds, stamp.changedNanoseconds);
+    };
+    const auto now = changeTime(file);
+    // A probe beside the file, changed until the clock gives it a later time.
+    const std::filesystem::path probe = file.parent_path() / "change-time-probe";
+    writeFile(probe, {});
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (bool executable = true; changeTime(probe) <= now; executable = !executable) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            throw std::runtime_error("the change time did not move on in 5 seconds");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::filesystem::permissions(probe,
+            executable ? std::filesystem::perms::owner_all : std::filesystem::perms::owner_read,
+            std::filesystem::perm_options::replace);
+    }
+    std::filesystem::remove(probe);
+}
 
 } // namespace tarkanis::test

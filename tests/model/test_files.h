@@ -38,6 +38,12 @@ inline constexpr std::array<FieldPlace, 9> ExpectedFieldPlaces { {
     { FieldId::MaxBossPower, 9913, 2 },
 } };
 
+// The field's bytes as the file holds the value: least significant byte first.
+Bytes encoded(const FieldPlace& place, std::int32_t value);
+
+// Puts `bytes` into `file` from `offset` on.
+void put(Bytes& file, std::uint32_t offset, const Bytes& bytes);
+
 // A fresh directory under the system's temporary directory, removed with everything in it when the
 // object goes away.
 class TempDir {
@@ -75,8 +81,13 @@ std::string quoted(const std::filesystem::path& path);
 // Bytes that the file holds at offset, read without going through the code under test.
 Bytes bytesAt(const std::filesystem::path& path, std::uint64_t offset, std::size_t count);
 
-// The stamp of what the path names, taken with stat rather than by the code under test.
+// The stamp of what the path names, taken with the system's own calls rather than by the code under test.
 FileStamp statStamp(const std::filesystem::path& path);
+
+// Returns once a change made now gives `file` a later status change time than it has. The system takes
+// that time from a clock that may move on only every few milliseconds, so that a change made at once
+// after a load could otherwise get the very time the load saw.
+void waitForALaterChangeTime(const std::filesystem::path& file);
 
 // Sets the time of the last change exactly, so that no test depends on how fine the clock is.
 void setModified(const std::filesystem::path& path, std::int64_t seconds, std::int64_t nanoseconds);

@@ -35,7 +35,7 @@ step() {
     echo "== $*"
 }
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" package package-check
 
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/tarkanis-package.XXXXXX")
 target="$work/root"

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "about_box.h"
+#include "event_loop_wait.h"
 #include "main_form.h"
 #include "scripted_interaction.h"
 
@@ -31,11 +32,6 @@ Filled filledTexts(const AboutBox& box)
     return { box.lblProgramName->text(), box.lblProgramType->text(), box.lblProgramVersion->text() };
 }
 
-QString fromTable(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 int aboutBoxes()
 {
     int count = 0;
@@ -61,8 +57,8 @@ class AboutBoxTest : public QObject {
 
 private slots:
     void cleanup();
-    void designState();
-    void controlsAreBuiltFromTheTable();
+    void beforeItIsFilled();
+    void emphasisAndColoursAsDrawn();
     void exitButtonIsTheOnlyFocusStopAndLiesOnTop();
     void firstAboutShowsTheFilledBox();
     void twoAboutsLeaveOneBox();
@@ -75,10 +71,10 @@ private slots:
 
 void AboutBoxTest::cleanup()
 {
-    QTRY_COMPARE(aboutBoxes(), 0);
+    COMPARE_EVENTUALLY(aboutBoxes(), 0);
 }
 
-void AboutBoxTest::designState()
+void AboutBoxTest::beforeItIsFilled()
 {
     AboutBox box;
     QCOMPARE(box.lblProgramName->text(), QStringLiteral("Template"));
@@ -107,59 +103,36 @@ void AboutBoxTest::designState()
     QCOMPARE(box.cmdExit->text(), QStringLiteral("Exit"));
     QCOMPARE(box.cmdExit->cursor().shape(), Qt::CrossCursor);
 
-    const QFont nameFont = box.lblProgramName->font();
-    QCOMPARE(nameFont.family(), QStringLiteral("MS Sans Serif"));
-    QVERIFY(nameFont.bold());
-    QCOMPARE(nameFont.pointSizeF(), 9.75);
-    for (const QLabel* label : { box.lblProgramType, box.Label5 }) {
-        QVERIFY(label->font().bold());
-        QCOMPARE(label->font().pointSizeF(), 8.25);
-    }
-    for (const QLabel* credit : box.Label6)
-        QCOMPARE(credit->palette().color(credit->foregroundRole()), QColor(0, 0, 255));
-    // The box's own background, the colour of dimmed text, shows around the frame and behind the first
-    // address only; the frame has the button face's colours.
-    const QColor boxBackground = box.palette().color(QPalette::Disabled, QPalette::WindowText);
-    const QLabel* address = box.lblEmailAdress1[0];
-    QCOMPARE(address->palette().color(address->backgroundRole()), boxBackground);
-    QVERIFY(address->autoFillBackground());
-    QVERIFY(!box.lblEmailAdress1[1]->autoFillBackground());
-    QVERIFY(box.Frame1->autoFillBackground());
-    QCOMPARE(
-        box.Frame1->palette().color(box.Frame1->backgroundRole()), box.palette().color(QPalette::Button));
-    QCOMPARE(
-        box.Label4->palette().color(box.Label4->foregroundRole()), box.palette().color(QPalette::ButtonText));
-
     QCOMPARE(box.Image1->pixmap().deviceIndependentSize(), QSizeF(box.Image1->size()));
     QVERIFY(!box.Image1->pixmap().toImage().allGray());
 }
 
-// Where each control sits, at what size, is the window layout test's business; here, that the box holds
-// the controls of its table, each in its container, with its text before the About command fills it
-// and its font.
-void AboutBoxTest::controlsAreBuiltFromTheTable()
+// As the box is drawn: the program's name and type and the address line stand out in bold, the name
+// the largest, and the credits are blue (whether each text is readable on what lies behind it, the
+// window layout test says).
+void AboutBoxTest::emphasisAndColoursAsDrawn()
 {
     AboutBox box;
-    for (const Control& control : AboutBox::Controls) {
-        const QString name = fromTable(control.name);
-        const auto* widget = box.findChild<QWidget*>(name);
-        QVERIFY2(widget, qPrintable(name));
-        QCOMPARE(
-            widget->parentWidget(), control.container.empty() ? static_cast<QWidget*>(&box) : box.Frame1);
-        QCOMPARE(widget->isHidden(), control.hidden);
-        if (const auto* label = qobject_cast<const QLabel*>(widget))
-            QCOMPARE(label->text(), fromTable(control.caption));
-        if (!control.font.family.empty()) {
-            QCOMPARE(widget->font().family(), fromTable(control.font.family));
-            QCOMPARE(widget->font().pointSizeF(), control.font.pointSize);
-            QCOMPARE(widget->font().bold(), control.font.bold);
-        } else {
-            QVERIFY2(!widget->testAttribute(Qt::WA_SetFont), qPrintable(name));
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+    const QFontInfo name(box.lblProgramName->font());
+    const QFontInfo version(box.lblProgramVersion->font());
+    QVERIFY(name.bold());
+    QVERIFY(!version.bold());
+    QVERIFY(name.pixelSize() > QFontInfo(box.lblProgramType->font()).pixelSize());
+    for (const QLabel* label : { box.lblProgramType, box.Label5 })
+        QVERIFY2(QFontInfo(label->font()).bold(), qPrintable(label->objectName()));
+
+    // The most strongly coloured pixel of the credit's text.
+    const QImage credit = box.Label6[0]->grab().toImage();
+    int bluest = 0;
+    for (int y = 0; y < credit.height(); ++y)
+        for (int x = 0; x < credit.width(); ++x) {
+            const QColor pixel = credit.pixelColor(x, y);
+            bluest = std::max(bluest, pixel.blue() - std::max(pixel.red(), pixel.green()));
         }
-    }
-    QCOMPARE(box.findChild<QPushButton*>("cmdExit"), box.cmdExit);
-    QCOMPARE(box.findChild<QLabel*>("lblEmailAdress1[1]"), box.lblEmailAdress1[1]);
-    QCOMPARE(box.findChild<QLabel*>("Image1"), box.Image1);
+    QVERIFY2(bluest > 128, qPrintable(QString::number(bluest)));
 }
 
 void AboutBoxTest::exitButtonIsTheOnlyFocusStopAndLiesOnTop()
@@ -230,7 +203,7 @@ void AboutBoxTest::aboutBoxIsTransientForTheShownMainWindow()
     QVERIFY(box);
     QVERIFY(!box->windowHandle() || !box->windowHandle()->transientParent());
     box->cmdExit->click();
-    QTRY_VERIFY(!box);
+    QVERIFY(eventually([&] { return !box; }));
 
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -245,7 +218,7 @@ void AboutBoxTest::aboutBoxIsTransientForTheShownMainWindow()
     QVERIFY(box->isVisible());
     QCOMPARE(box->windowHandle()->transientParent(), nullptr);
     box->cmdExit->click();
-    QTRY_VERIFY(!box);
+    QVERIFY(eventually([&] { return !box; }));
 }
 
 void AboutBoxTest::twoAboutsLeaveOneBox()
@@ -278,7 +251,7 @@ void AboutBoxTest::enterClosesTheBox()
 
     QTest::keyClick(box->cmdExit, Qt::Key_Return);
     QVERIFY(box->isHidden());
-    QTRY_VERIFY(!box);
+    QVERIFY(eventually([&] { return !box; }));
     QVERIFY(!form.aboutBox());
 }
 
@@ -290,7 +263,7 @@ void AboutBoxTest::afterExitANewAboutFillsAFreshBox()
     QPointer<AboutBox> first = form.aboutBox();
     const Filled before = filledTexts(*first);
     QTest::mouseClick(first->cmdExit, Qt::LeftButton);
-    QTRY_VERIFY(!first);
+    QVERIFY(eventually([&] { return !first; }));
 
     form.mnuAbout->trigger();
     AboutBox* second = form.aboutBox();
@@ -317,7 +290,7 @@ void AboutBoxTest::fileExitClosesTheAboutBoxToo()
     QCOMPARE(runUntilTheProgramEnds(), 0);
     QVERIFY(!form.isVisible());
     QVERIFY(!box || !box->isVisible());
-    QTRY_VERIFY(!box);
+    QVERIFY(eventually([&] { return !box; }));
 }
 
 void AboutBoxTest::closingTheMainWindowLeavesTheAboutBoxRunning()

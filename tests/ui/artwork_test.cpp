@@ -76,7 +76,8 @@ void ArtworkTest::aboutPictureHasTheDevicePixelsItIsShownAt_data()
     QTest::newRow("small, 16 at 1") << 16 << 1.0 << 16;
 }
 
-// A null picture here means that Qt's SVG image plugin (libqt6svg6) is missing.
+// A null picture here means that Qt's SVG image plugin is missing (qt6-svg-plugins; on Debian 12,
+// libqt6svg6).
 void ArtworkTest::aboutPictureHasTheDevicePixelsItIsShownAt()
 {
     QFETCH(int, side);

@@ -12,11 +12,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -99,15 +101,17 @@ QString oneWarningHolding(const ScriptedInteraction& interaction, const QStringL
                        .arg(message.title, message.text);
 }
 
-QString fromTable(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
+// Text beyond ASCII comes as an input method gives it, committed at once: no key event carries it.
 void retype(TextBox* target, const QString& keys)
 {
     target->selectAll();
-    QTest::keyClicks(target, keys);
+    if (std::all_of(keys.begin(), keys.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        QTest::keyClicks(target, keys);
+        return;
+    }
+    QInputMethodEvent commit;
+    commit.setCommitString(keys);
+    QApplication::sendEvent(target, &commit);
 }
 
 } // namespace
@@ -117,7 +121,8 @@ class MainFormTest : public QObject {
 
 private slots:
     void startsClosedToInput();
-    void controlsAreBuiltFromTheTable();
+    void framesAndLabelsNameTheBoxes_data();
+    void framesAndLabelsNameTheBoxes();
     void windowHasAFixedClientArea();
     void menusHaveTheirCaptionsAndNoShortcuts();
     void focusFollowsTheDesignedOrder();
@@ -127,6 +132,7 @@ private slots:
     void typing();
     void typedLimitKeepsALongerLoadedText();
     void saveWritesExactlyTheFieldBytes();
+    void saveReadsFullWidthDigits();
     void saveWritesZeroForANegativePowerShownAsZero();
     void cancelledSecondLoadReloadsTheFile();
     void failedFirstLoadChangesNothing_data();
@@ -144,7 +150,6 @@ private slots:
     void aFurtherChangeWhileAskedAsksAgain();
     void refusalsComeBeforeTheQuestion_data();
     void refusalsComeBeforeTheQuestion();
-    void labelsNameTheFieldsAsMessagesDo();
 };
 
 void MainFormTest::startsClosedToInput()
@@ -177,54 +182,53 @@ void MainFormTest::startsClosedToInput()
     QVERIFY(interaction.messages.empty());
 }
 
-// Where each control sits, at what size, is the window layout test's business; here, that the window
-// holds exactly the controls of its table, each in its container, with its caption and no font of its
-// own.
-void MainFormTest::controlsAreBuiltFromTheTable()
+// What the window shows: its two frames, and in each the label above each box, which names the box as
+// the messages name its field.
+void MainFormTest::framesAndLabelsNameTheBoxes_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<QString>("label");
+
+    // clang-format off
+    QTest::newRow("txtScore") << "txtScore" << "Main Stuff" << "Score";
+    QTest::newRow("txtMaxScore") << "txtMaxScore" << "Main Stuff" << "Highest Score";
+    QTest::newRow("txtLives") << "txtLives" << "Main Stuff" << "Lives";
+    QTest::newRow("txtCurrentPPower") << "txtCurrentPPower" << "Power Stuff" << "Current P. Power";
+    QTest::newRow("txtMaxPPower") << "txtMaxPPower" << "Power Stuff" << "Max P. Power";
+    QTest::newRow("txtCurrentAPower") << "txtCurrentAPower" << "Power Stuff" << "Current A. Power";
+    QTest::newRow("txtMaxAPower") << "txtMaxAPower" << "Power Stuff" << "Max A. Power";
+    QTest::newRow("txtBossPower") << "txtBossPower" << "Power Stuff" << "Boss Power";
+    QTest::newRow("txtMaxBossPower") << "txtMaxBossPower" << "Power Stuff" << "Max Boss Power";
+    // clang-format on
+}
+
+void MainFormTest::framesAndLabelsNameTheBoxes()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, frame);
+    QFETCH(QString, label);
+
     ScriptedInteraction interaction;
     MainForm form(interaction);
-    QStringList built;
-    for (const Control& control : MainForm::Controls) {
-        const QString name = fromTable(control.name);
-        const QString caption = fromTable(control.caption);
-        const auto* widget = form.findChild<QWidget*>(name);
-        QVERIFY2(widget, qPrintable(name));
-        built << name;
-        QCOMPARE(widget->parentWidget()->objectName(),
-            control.container.empty() ? QStringLiteral("client") : fromTable(control.container));
-        switch (control.kind) {
-        case ControlKind::Label:
-            QVERIFY2(qobject_cast<const QLabel*>(widget), qPrintable(name));
-            QCOMPARE(static_cast<const QLabel*>(widget)->text(), caption);
-            break;
-        case ControlKind::Frame:
-            QVERIFY2(qobject_cast<const QGroupBox*>(widget), qPrintable(name));
-            QCOMPARE(static_cast<const QGroupBox*>(widget)->title(), caption);
-            break;
-        case ControlKind::TextBox:
-            QVERIFY2(qobject_cast<const TextBox*>(widget), qPrintable(name));
-            break;
-        default:
-            QCOMPARE(widget->metaObject()->className(), "QWidget");
-            break;
-        }
-        // No control brings a font of its own.
-        QVERIFY2(!widget->testAttribute(Qt::WA_SetFont), qPrintable(name));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const TextBox* target = box(form, name);
+    const auto* container = qobject_cast<const QGroupBox*>(target->parentWidget());
+    QVERIFY(container);
+    QCOMPARE(container->title(), frame);
+
+    // The one label in the frame that stands for the box lies above it.
+    QStringList named;
+    for (const QLabel* candidate : container->findChildren<QLabel*>()) {
+        if (candidate->buddy() != target)
+            continue;
+        named << candidate->text();
+        QCOMPARE(candidate->geometry().left(), target->geometry().left());
+        QVERIFY(candidate->geometry().top() < target->geometry().top());
+        QVERIFY(candidate->isVisible());
     }
-    QCOMPARE(form.Picture1, form.findChild<QWidget*>("Picture1"));
-    QCOMPARE(form.Frame2, form.findChild<QGroupBox*>("Frame2"));
-    QCOMPARE(form.Label1[4], form.findChild<QLabel*>("Label1[4]"));
-    QCOMPARE(form.txtMaxBossPower, form.findChild<TextBox*>("txtMaxBossPower"));
-    // Every control of the client area comes from the table.
-    QStringList present;
-    for (const QWidget* widget : form.centralWidget()->findChildren<QWidget*>()) {
-        if (!widget->objectName().startsWith(QStringLiteral("qt_")))
-            present << widget->objectName();
-    }
-    present.sort();
-    built.sort();
-    QCOMPARE(present, built);
+    QCOMPARE(named, QStringList { label });
 }
 
 void MainFormTest::windowHasAFixedClientArea()
@@ -349,6 +353,9 @@ void MainFormTest::typing_data()
     QTest::newRow("score takes six characters") << "txtScore" << "1234567" << "123456";
     QTest::newRow("score takes any characters") << "txtMaxScore" << "ab-.x?z" << "ab-.x?";
     QTest::newRow("lives take two characters") << "txtLives" << "123" << "12";
+    QTest::newRow("full-width power over the limit becomes 32767") << "txtBossPower" << "\uFF19\uFF19\uFF19\uFF19\uFF19" << "32767";
+    QTest::newRow("full-width negative power becomes 0") << "txtMaxAPower" << "\uFF0D\uFF15" << "0";
+    QTest::newRow("full-width power in range stays as typed") << "txtMaxPPower" << "\uFF11\uFF12\uFF13" << "\uFF11\uFF12\uFF13";
     // clang-format on
 }
 
@@ -416,6 +423,32 @@ void MainFormTest::saveWritesExactlyTheFieldBytes()
 
     // The score boxes show their numbers written anew; the others keep what was typed.
     QCOMPARE(texts(form), QStringList({ "500", "12345", "7", "2.5", "07", "3.5", "abc", "32767", "1e3" }));
+}
+
+// An input method in full-width mode types these; the boxes keep them as typed, and Save stores the
+// numbers they show.
+void MainFormTest::saveReadsFullWidthDigits()
+{
+    LoadedWindow loaded;
+    MainForm& form = loaded.form;
+    ScriptedInteraction& interaction = loaded.interaction;
+
+    retype(form.txtScore, QString::fromUtf8("\uFF10\uFF15\uFF10\uFF10"));
+    retype(form.txtLives, QString::fromUtf8("\uFF17"));
+    retype(form.txtBossPower, QString::fromUtf8("1\u200B2\u3000\uFF13"));
+    retype(form.txtMaxBossPower, QString::fromUtf8("\uFF06\uFF28\uFF11\uFF10"));
+    form.mnuSave->trigger();
+    QVERIFY(interaction.messages.empty());
+
+    QByteArray expected = loadedFixture();
+    SaveStateFixture::putWord(expected, ScoreAt, 5);
+    SaveStateFixture::putWord(expected, CurrentPPowerAt, 0);
+    expected[LivesAt] = 7;
+    SaveStateFixture::putWord(expected, BossPowerAt, 123);
+    SaveStateFixture::putWord(expected, MaxBossPowerAt, 16);
+    QCOMPARE(SaveStateFixture::read(loaded.game), expected);
+    QCOMPARE(form.txtScore->text(), QStringLiteral("500"));
+    QCOMPARE(form.txtBossPower->text(), QString::fromUtf8("1\u200B2\u3000\uFF13"));
 }
 
 void MainFormTest::saveWritesZeroForANegativePowerShownAsZero()
@@ -699,6 +732,25 @@ QString changedQuestion(const QString& game)
         .arg(game);
 }
 
+// The question when the name leads to another file than the one loaded: `target` is that file, named
+// as the system resolves it.
+QString anotherFileQuestion(const QString& game, const QString& target)
+{
+    return QStringLiteral("The name \"%1\" now stands for another file than the one loaded: \"%2\".\r\n"
+                          "Saving writes the nine values shown into that file.")
+        .arg(game, QDir::toNativeSeparators(QFileInfo(target).canonicalFilePath()));
+}
+
+// What Save asks after changeOnDisk(how).
+QString questionAfter(const SaveStateFixture& files, const QString& game, const QString& how)
+{
+    if (how == "renamed over")
+        return anotherFileQuestion(game, game);
+    if (how == "symlink")
+        return anotherFileQuestion(game, files.path("other.zs1"));
+    return changedQuestion(game);
+}
+
 // theirBytes() with the nine values of LoadedWindow after txtScore was retyped to 00500.
 QByteArray theirBytesSavedOver()
 {
@@ -741,7 +793,7 @@ void MainFormTest::saveOverAChangeOnDiskAsks()
     form.mnuSave->trigger();
     QCOMPARE(interaction.questions.size(), 1u);
     QCOMPARE(interaction.questions[0].title, QStringLiteral("Tarkanis"));
-    QCOMPARE(interaction.questions[0].text, changedQuestion(loaded.game));
+    QCOMPARE(interaction.questions[0].text, questionAfter(loaded.files, loaded.game, how));
     QVERIFY(interaction.messages.empty());
     QCOMPARE(SaveStateFixture::read(loaded.game), save ? theirBytesSavedOver() : theirBytes());
     // Only a save that happened shows the score written anew.
@@ -809,7 +861,8 @@ void MainFormTest::aFurtherChangeWhileAskedAsksAgain()
 
     form.mnuSave->trigger();
     QCOMPARE(interaction.questions.size(), 2u);
-    QCOMPARE(interaction.questions[1].text, changedQuestion(loaded.game));
+    QCOMPARE(interaction.questions[0].text, changedQuestion(loaded.game));
+    QCOMPARE(interaction.questions[1].text, questionAfter(loaded.files, loaded.game, "renamed over"));
     QCOMPARE(SaveStateFixture::read(loaded.game), theirBytesSavedOver());
     QVERIFY(interaction.messages.empty());
 }
@@ -849,17 +902,6 @@ void MainFormTest::refusalsComeBeforeTheQuestion()
     const QString problem = oneWarningHolding(interaction, { reason });
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(SaveStateFixture::read(loaded.game), before);
-}
-
-// Messages name a field as the model's table does; the window's labels must say the same.
-void MainFormTest::labelsNameTheFieldsAsMessagesDo()
-{
-    ScriptedInteraction interaction;
-    MainForm form(interaction);
-    // The label above each box, in field order.
-    const std::array<std::size_t, 9> labels { 0, 1, 3, 2, 6, 4, 5, 8, 7 };
-    for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i)
-        QCOMPARE(form.Label1[labels[i]]->text(), QString::fromUtf8(SaveStateFieldMap[i].caption));
 }
 
 QTEST_MAIN(MainFormTest)

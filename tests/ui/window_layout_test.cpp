@@ -8,6 +8,7 @@
 
 #include "about_box.h"
 #include "colour_contrast.h"
+#include "event_loop_wait.h"
 #include "main_form.h"
 #include "message_text.h"
 #include "scripted_interaction.h"
@@ -323,16 +324,16 @@ void WindowLayoutTest::windowsFollowAFontChange()
     larger.setPointSizeF(m_font.pointSizeF() * 1.5);
     QApplication::setFont(larger);
     // Qt tells the windows of a new application font from the event loop.
-    QTRY_VERIFY(windows.form.centralWidget()->width() > mainBefore.width());
-    QTRY_VERIFY(windows.box->width() > aboutBefore.width());
+    QVERIFY(eventually([&] { return windows.form.centralWidget()->width() > mainBefore.width(); }));
+    QVERIFY(eventually([&] { return windows.box->width() > aboutBefore.width(); }));
     CHECK_WHOLE(windows.form);
     CHECK_WHOLE(*windows.box);
     QCOMPARE(shortBoxes(windows.form), QStringList());
     CHECK_CENTRED_ON_SCREEN(*windows.box);
 
     QApplication::setFont(m_font);
-    QTRY_COMPARE(windows.form.size(), mainBefore);
-    QTRY_COMPARE(windows.box->size(), aboutBefore);
+    COMPARE_EVENTUALLY(windows.form.size(), mainBefore);
+    COMPARE_EVENTUALLY(windows.box->size(), aboutBefore);
     delete windows.box;
 }
 
@@ -364,7 +365,7 @@ void WindowLayoutTest::narrowFontAndThinFramesGiveTheTwipsLayoutExactly()
         QSKIP("On Windows the layouts' own font is checked instead of a stand-in");
 #endif
         QVERIFY2(QFontDatabase::hasFamily(family),
-            qPrintable(family + " is missing: scripts/install-deps.sh installs it"));
+            qPrintable(family + " is missing: scripts/install-deps.sh test installs it"));
     }
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     QFont narrow(family);
@@ -427,30 +428,30 @@ void WindowLayoutTest::lineBoxHeightIsTheSizeHintWithoutItsFloor()
 void WindowLayoutTest::textBoxesAreNamedByTheirLabels_data()
 {
     QTest::addColumn<QString>("box");
-    QTest::addColumn<QString>("name");
 
-    // clang-format off
-    QTest::newRow("txtScore") << "txtScore" << "Score";
-    QTest::newRow("txtMaxScore") << "txtMaxScore" << "Highest Score";
-    QTest::newRow("txtLives") << "txtLives" << "Lives";
-    QTest::newRow("txtCurrentPPower") << "txtCurrentPPower" << "Current P. Power";
-    QTest::newRow("txtMaxPPower") << "txtMaxPPower" << "Max P. Power";
-    QTest::newRow("txtCurrentAPower") << "txtCurrentAPower" << "Current A. Power";
-    QTest::newRow("txtMaxAPower") << "txtMaxAPower" << "Max A. Power";
-    QTest::newRow("txtBossPower") << "txtBossPower" << "Boss Power";
-    QTest::newRow("txtMaxBossPower") << "txtMaxBossPower" << "Max Boss Power";
-    // clang-format on
+    for (const char* name : { "txtScore", "txtMaxScore", "txtLives", "txtCurrentPPower", "txtMaxPPower",
+             "txtCurrentAPower", "txtMaxAPower", "txtBossPower", "txtMaxBossPower" })
+        QTest::newRow(name) << QString::fromLatin1(name);
 }
 
+// Assistive technology reads out for each box the text of the label that shows above it (which texts
+// those are, the main window's test says).
 void WindowLayoutTest::textBoxesAreNamedByTheirLabels()
 {
     QFETCH(QString, box);
-    QFETCH(QString, name);
 
     ScriptedInteraction interaction;
     MainForm form(interaction);
     form.show();
-    QCOMPARE(accessibleName(form.findChild<TextBox*>(box)), name);
+    auto* target = form.findChild<TextBox*>(box);
+    QVERIFY(target);
+    QString shown;
+    for (const QLabel* label : form.findChildren<QLabel*>()) {
+        if (label->buddy() == target)
+            shown = label->text();
+    }
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(accessibleName(target), shown);
 }
 
 void WindowLayoutTest::aboutBoxPictureAndButtonAreNamed()
@@ -560,7 +561,7 @@ void WindowLayoutTest::aboutBoxColoursAreReadable()
     // Qt tells the windows of a new application palette from the event loop.
     if (whileOpen) {
         QApplication::setPalette(palette);
-        QTRY_COMPARE(backgroundOf(box.Label4), palette.color(QPalette::Button));
+        COMPARE_EVENTUALLY(backgroundOf(box.Label4), palette.color(QPalette::Button));
     }
 
     // The box follows the palette: the frame in its button face, the margin around it in the colour of

@@ -22,7 +22,7 @@ step() {
 }
 
 # The X server, window manager and input tools for the checks in a desktop session.
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" windows windows-check
 
 step "Cross build"
 build_dir="$root/build-windows"
@@ -30,6 +30,11 @@ build_dir="$root/build-windows"
 
 step "Model and window tests under wine"
 (cd "$build_dir/windows" && ctest --output-on-failure --parallel "$jobs" --timeout 300)
+# Each check that cannot hold here, with the reason it gave.
+awk '/^\[ RUN      \]/ { test = $4 }
+    /: Skipped$/ { getline why; print "skipped: " test ": " why }
+    /^SKIP   : / { sub(/^SKIP   : /, "skipped: "); print }' \
+    "$build_dir/windows/Testing/Temporary/LastTest.log" | sort -u
 
 step "Packages"
 packages=$("$root/scripts/package-windows.sh" | tail -n 2)
