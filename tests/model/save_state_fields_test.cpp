@@ -329,6 +329,26 @@ void expectFailure(const Outcome& outcome, SaveStateError::Kind kind, const fs::
             << "\"" << word << "\" missing in: " << outcome.what;
 }
 
+// A name that no ANSI code page can hold reaches the file as it is, and the messages give it in UTF-8.
+TEST(NamesBeyondAnyCodePage, AreOpenedAndShownAsTheyAre)
+{
+    TempDir dir;
+    const fs::path path = dir.path() / fs::path(u8"セーブ ✓ ğ.zs1");
+    const Bytes original = test::makeFile(path, TypicalSize, 5);
+    writeSaveState(path, distinctValues());
+    EXPECT_EQ(readSaveState(path), distinctValues());
+    Bytes expected = original;
+    for (const test::FieldPlace& place : test::ExpectedFieldPlaces)
+        put(expected, place.offset, encoded(place, fieldValue(distinctValues(), place.field)));
+    EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
+
+    const fs::path missing = dir.path() / fs::path(u8"ない.zs1");
+    const Outcome outcome = outcomeOf([&] { readSaveState(missing); });
+    EXPECT_EQ(outcome.kind, SaveStateError::Kind::NotFound) << outcome.what;
+    EXPECT_NE(outcome.what.find(reinterpret_cast<const char*>(u8"ない.zs1\"")), std::string::npos)
+        << outcome.what;
+}
+
 struct BadPathCase {
     std::string name;
     std::function<fs::path(const TempDir&)> make;
