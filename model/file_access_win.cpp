@@ -68,10 +68,12 @@ std::error_code stampOf(HANDLE handle, FileStamp& stamp, DWORD* attributes = nul
     return {};
 }
 
+// The name leads to no file: nothing there, a folder on the way missing or a file (ERROR_DIRECTORY, as
+// ENOTDIR on POSIX systems), a name Windows cannot hold, a share that is not there.
 bool meansNotFound(DWORD error)
 {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME
-        || error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY
+        || error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME;
 }
 
 std::wstring upper(std::wstring_view text)
@@ -124,8 +126,8 @@ template <typename Call> std::error_code attempt(FileCall call, Call&& system)
 // One call moves at most this much, so that a count always fits the DWORD the calls take.
 constexpr std::size_t LargestTransfer = 1u << 30;
 
-// Reads or writes all of `size` bytes from `offset` on, each call at its own offset (an OVERLAPPED
-// offset on a handle opened for synchronous calls), so that no file pointer is shared or moved.
+// Reads or writes all of `size` bytes from `offset` on, each call at an offset of its own (the
+// OVERLAPPED offset of a synchronous call), as pread and pwrite do, whatever the file pointer says.
 template <typename Transfer>
 std::error_code transferAll(FileCall::Kind kind, std::uint64_t offset, std::size_t size, Transfer&& transfer)
 {
