@@ -1,11 +1,11 @@
 # SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The Debian package of the editor: `cpack` in a build tree configured with CMAKE_INSTALL_PREFIX=/usr
-# (scripts/package.sh does both). The version is project(VERSION); the dependencies come from
-# dpkg-shlibdeps, and the one it cannot see.
-set(CPACK_GENERATOR DEB)
+# The packages of the editor, made by `cpack` in a build tree. For Linux, the Debian package, in a tree
+# configured with CMAKE_INSTALL_PREFIX=/usr (scripts/package.sh does both): the version is
+# project(VERSION); the dependencies come from dpkg-shlibdeps, and the one it cannot see. For Windows,
+# an installer and a portable zip (scripts/package-windows.sh).
 set(CPACK_PACKAGE_NAME tarkanis-editor)
-set(CPACK_PACKAGE_VENDOR "Nebula Works")
+set(CPACK_PACKAGE_VENDOR "${TARKANIS_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "Nebula Works <editor@example.org>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${PROJECT_HOMEPAGE_URL}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
@@ -23,6 +23,37 @@ that does not fit the save state is reported, and nothing is written; a
 failed write is reported and undone as far as it can be, and a file that
 another program changed since it was loaded is written only after asking.]])
 
+if(WIN32)
+    set(CPACK_GENERATOR NSIS ZIP)
+    set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-x64")
+    # A folder of its own under Program Files, named after the program rather than its version, so
+    # that a newer installer replaces an older one.
+    set(CPACK_PACKAGE_INSTALL_DIRECTORY "${TARKANIS_DISPLAY_NAME}")
+    set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "${TARKANIS_APP_ID}")
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+    # A 64-bit installer for a 64-bit program: it writes into the 64-bit Program Files and registry
+    # view, and runs where the 32-bit subsystem is missing (a wine without its 32-bit half, for one).
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+    set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+    set(CPACK_NSIS_PACKAGE_NAME "${TARKANIS_DISPLAY_NAME}")
+    set(CPACK_NSIS_DISPLAY_NAME "${TARKANIS_DISPLAY_NAME}")
+    # The program lies at the top of the installed folder, beside its libraries.
+    set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
+    set(CPACK_PACKAGE_EXECUTABLES tarkanis-editor "${TARKANIS_DISPLAY_NAME}")
+    set(CPACK_NSIS_INSTALLED_ICON_NAME tarkanis-editor.exe)
+    set(CPACK_NSIS_MUI_ICON "${TARKANIS_WINDOWS_ICON}")
+    set(CPACK_NSIS_MUI_UNIICON "${TARKANIS_WINDOWS_ICON}")
+    set(CPACK_NSIS_URL_INFO_ABOUT "${PROJECT_HOMEPAGE_URL}")
+    set(CPACK_NSIS_CONTACT "${CPACK_PACKAGE_CONTACT}")
+    # An earlier version is uninstalled first, rather than leaving two entries in the system's list.
+    set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+    set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+    set(CPACK_STRIP_FILES ON)
+    include(CPack)
+    return()
+endif()
+
+set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # utils, not games: the package holds a tool for a game's files, not a game.
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -5,8 +5,8 @@
 
 // The one place that speaks to the operating system. It knows files and their system calls, nothing of
 // save states: every rule of the game and every message for the user are the model's own. The header
-// holds no type of any one system, so that each system's implementation (file_access_posix.cpp here)
-// can sit beside another behind it.
+// holds no type of any one system, so that each system's implementation (file_access_posix.cpp,
+// file_access_win.cpp) sits beside the other behind it; file_access.cpp holds what they share.
 
 #include <cstddef>
 #include <cstdint>

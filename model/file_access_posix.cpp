@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +15,6 @@ namespace {
 // Enough for any burst of signals a program meets in practice; a signal that arrives without end (a
 // misbehaving timer) must still let the call fail rather than spin.
 constexpr int InterruptRetries = 100;
-
-FileFaultHook* installedHook = nullptr;
 
 std::error_code systemError(int error)
 {
@@ -51,7 +48,7 @@ std::filesystem::file_type typeOf(mode_t mode)
 // One attempt of a call, through the test's hook when one is set: its error, or 0.
 template <typename Call> int attempt(FileCall call, Call&& system)
 {
-    if (FileFaultHook* hook = installedHook) {
+    if (FileFaultHook* hook = fileFaultHook()) {
         const FileCallVerdict verdict = hook->before(call);
         if (verdict.fail)
             return verdict.fail.value();
@@ -94,34 +91,7 @@ std::error_code transferResult(int error)
                        : std::error_code();
 }
 
-class FileConditionCategory final : public std::error_category {
-public:
-    const char* name() const noexcept override { return "tarkanis file"; }
-    std::string message(int) const override { return "the file ended early"; }
-};
-
 } // namespace
-
-const std::error_category& fileConditionCategory() noexcept
-{
-    static const FileConditionCategory category;
-    return category;
-}
-
-std::error_code make_error_code(FileCondition condition) noexcept
-{
-    return { static_cast<int>(condition), fileConditionCategory() };
-}
-
-void setFileFaultHook(FileFaultHook* hook) noexcept
-{
-    installedHook = hook;
-}
-
-FileFaultHook* fileFaultHook() noexcept
-{
-    return installedHook;
-}
 
 SystemFile::~SystemFile()
 {
@@ -216,7 +186,7 @@ std::error_code SystemFile::close()
 {
     const int fd = static_cast<int>(m_handle);
     m_handle = -1;
-    FileFaultHook* hook = installedHook;
+    FileFaultHook* hook = fileFaultHook();
     const FileCallVerdict verdict = hook ? hook->before({ FileCall::Kind::Close }) : FileCallVerdict {};
     // POSIX leaves the descriptor closed even when close reports EINTR, so it is never retried.
     const int error = ::close(fd) != 0 ? errno : 0;
@@ -232,7 +202,7 @@ void SystemFile::release() noexcept
     // already: the user could do nothing more with it.
     if (m_handle < 0)
         return;
-    if (FileFaultHook* hook = installedHook)
+    if (FileFaultHook* hook = fileFaultHook())
         hook->before({ FileCall::Kind::Close });
     ::close(static_cast<int>(m_handle));
     m_handle = -1;

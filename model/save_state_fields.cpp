@@ -45,12 +45,14 @@ bool sameField(const SaveStateField& field, const FieldBytes& a, const FieldByte
     return std::equal(a.begin(), a.begin() + field.width, b.begin());
 }
 
-// A file name as failure messages show it.
+// A file name as failure messages show it, in UTF-8 as all of them are: on Windows path::string()
+// would give the ANSI code page, which cannot name every file.
 std::string quotedPath(const std::filesystem::path& path)
 {
     // Appended piece by piece: g++ 12 at -O3 gives a false -Wrestrict warning for "\"" + std::string.
+    const std::u8string name = path.u8string();
     std::string text = "\"";
-    text += path.string();
+    text.append(reinterpret_cast<const char*>(name.data()), name.size());
     text += '"';
     return text;
 }

@@ -9,6 +9,9 @@
 #   wayland  the window tests as native Wayland clients (with test, which builds them)
 #   package  run, and making the Debian package
 #   package-check  checking the package: its linters, a fresh root to install it in, an X server
+#   windows  cross-building the editor for Windows, its tests under wine and its Windows packages; also
+#            adds a deb-src entry for the machine's own archive, for Qt's source
+#   windows-check  the Windows program's checks in an X server under wine (with windows)
 # Usage: scripts/install-deps.sh PURPOSE...
 set -euo pipefail
 
@@ -34,12 +37,20 @@ fuzz=(clang libclang-rt-dev make cmake)
 wayland=(weston qt6-wayland)
 package=("${run[@]}" dpkg-dev file)
 package_check=("${x_session[@]}" lintian debootstrap desktop-file-utils appstream)
+# The host's Qt builds the tools that run during the build and serves as the cross Qt's host tools;
+# GoogleTest comes as source, to be built for Windows.
+windows=(
+    g++-mingw-w64-x86-64-posix wine64 wine nsis
+    "${run[@]}" qt6-base-dev-tools ninja-build perl dpkg-dev xz-utils googletest fonts-dejavu-extra
+)
+windows_check=("${x_session[@]}" imagemagick)
 
 if [ $# -eq 0 ]; then
-    echo "Usage: $0 PURPOSE...   (run, test, fuzz, wayland, package, package-check)" >&2
+    echo "Usage: $0 PURPOSE...   (run, test, fuzz, wayland, package, package-check, windows, windows-check)" >&2
     exit 2
 fi
 packages=()
+source_entries=false
 for purpose in "$@"; do
     case "$purpose" in
         run) packages+=("${run[@]}") ;;
@@ -48,8 +59,14 @@ for purpose in "$@"; do
         wayland) packages+=("${wayland[@]}") ;;
         package) packages+=("${package[@]}") ;;
         package-check) packages+=("${package_check[@]}") ;;
+        windows)
+            packages+=("${windows[@]}")
+            source_entries=true
+            ;;
+        windows-check) packages+=("${windows_check[@]}") ;;
         *)
-            echo "$0: no such purpose: $purpose (run, test, fuzz, wayland, package, package-check)" >&2
+            echo "$0: no such purpose: $purpose (run, test, fuzz, wayland, package, package-check, windows," \
+                "windows-check)" >&2
             exit 2
             ;;
     esac
@@ -61,13 +78,45 @@ for package in $(printf '%s\n' "${packages[@]}" | sort -u); do
         missing+=("$package")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
     sudo=(sudo)
 fi
+
+# apt-get source needs a deb-src entry. One is written in a file of its own, from the machine's own
+# entries: the same archives, suites, components and keys, for sources only.
+deb_src=/etc/apt/sources.list.d/tarkanis-editor-deb-src.sources
+new_sources=false
+if $source_entries && [ ! -f "$deb_src" ] \
+    && ! grep -qs '^Types:.*deb-src' /etc/apt/sources.list.d/*.sources; then
+    entries=$(awk '
+        BEGIN { RS = ""; ORS = "\n\n" }
+        {
+            binary = 0; enabled = 1; text = ""
+            n = split($0, lines, "\n")
+            for (i = 1; i <= n; i++) {
+                if (lines[i] ~ /^#/) continue
+                if (lines[i] ~ /^Types:/) { if (lines[i] ~ /[: ]deb( |$)/) binary = 1; lines[i] = "Types: deb-src" }
+                if (lines[i] ~ /^Enabled: *no/) enabled = 0
+                text = text lines[i] "\n"
+            }
+            if (binary && enabled) printf "%s\n", text
+        }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
+    if [ -z "$entries" ]; then
+        echo "$0: no entries in /etc/apt/sources.list.d/*.sources to derive a deb-src entry from" >&2
+        exit 1
+    fi
+    echo "Adding $deb_src for Debian's source packages"
+    {
+        echo "# The sources of the archives above, for scripts/build-windows.sh (apt-get source qt6-base)."
+        printf '%s' "$entries"
+    } | "${sudo[@]}" tee "$deb_src" >/dev/null
+    new_sources=true
+fi
+
+[ ${#missing[@]} -eq 0 ] && ! $new_sources && exit 0
+
+[ ${#missing[@]} -gt 0 ] && echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 # Others may be using apt on the same machine: its lock is waited for, for 15 minutes at most.
 lock_wait=900
@@ -84,4 +133,4 @@ until "${apt_get[@]}" update 2>&1 | tee "$log"; do
     fi
     sleep 5
 done
-"${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"
+[ ${#missing[@]} -eq 0 ] || "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"

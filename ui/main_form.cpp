@@ -9,6 +9,7 @@
 #include "user_interaction.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -27,8 +28,14 @@ constexpr QLatin1String MessageTitle("Tarkanis");
 
 std::filesystem::path toPath(const QString& fileName)
 {
+#ifdef Q_OS_WIN
+    // UTF-16, as the system's wide functions take it: a narrow string would go through the ANSI code
+    // page, which cannot name every file. With the system's own separators, as messages show the name.
+    return std::filesystem::path(QDir::toNativeSeparators(fileName).toStdWString());
+#else
     // The bytes the system's own file functions expect, whatever the name's encoding.
     return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+#endif
 }
 
 QString fromModel(const std::string& text)

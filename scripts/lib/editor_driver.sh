@@ -9,6 +9,11 @@ main_title='^Tarkanis Save State Editor$'
 dialog_title='^Open a Tarkanis \.zs\* file$'
 message_title='^Tarkanis$'
 class=tarkanis-editor
+# The Windows program under wine (tests/windows/check_windows.sh): its windows' class is its file's
+# name, and its file dialog takes Windows paths, where the Linux root is drive Z:.
+if [ "${E2E_WINE:-}" = 1 ]; then
+    class=tarkanis-editor.exe
+fi
 timeout=${timeout:-15}
 # The main window's id, set by main_window_ready.
 main_window=
@@ -31,8 +36,25 @@ type_text() {
     printf '%s' "$1" | xdotool type --delay 40 --file -
 }
 
+# Wine shows the frameless about box as an unmanaged window, as it shows a menu; its type tells them
+# apart.
+wine_popups() {
+    local want=$1 window
+    for window in $(x_popups_of_class "$class"); do
+        if xprop -id "$window" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG; then
+            [ "$want" = dialog ] && echo "$window"
+        else
+            [ "$want" = menu ] && echo "$window"
+        fi
+    done
+}
+
 menu_open() {
-    [ -n "$(x_popups_of_class "$class")" ]
+    if [ "${E2E_WINE:-}" = 1 ]; then
+        [ -n "$(wine_popups menu)" ]
+    else
+        [ -n "$(x_popups_of_class "$class")" ]
+    fi
 }
 
 menu_closed() {
@@ -48,7 +70,11 @@ message_focused() {
 }
 
 about_box() {
-    x_windows_of_type "$class" UTILITY | head -n 1
+    if [ "${E2E_WINE:-}" = 1 ]; then
+        wine_popups dialog | head -n 1
+    else
+        x_windows_of_type "$class" UTILITY | head -n 1
+    fi
 }
 
 about_box_focused() {
@@ -64,7 +90,13 @@ no_message_box() {
 }
 
 back_in_main_window() {
-    x_window_gone "$dialog_title" && no_message_box && menu_closed && main_window_focused
+    x_window_gone "$dialog_title" && no_message_box && menu_closed || return
+    # Under wine with openbox the focus goes nowhere when wine's own file dialog closes, where a desktop
+    # hands it back to the window below; a click on that window would, and this does the same.
+    if [ "${E2E_WINE:-}" = 1 ] && ! main_window_focused; then
+        xdotool windowactivate "$main_window" 2>/dev/null
+    fi
+    main_window_focused
 }
 
 # File > Load by its access keys, up to the dialog having the focus.
@@ -72,10 +104,20 @@ open_load_dialog() {
     key alt+f && wait_until "$timeout" menu_open && key l && wait_until "$timeout" dialog_focused
 }
 
+# PATH as the program's file dialog takes it.
+dialog_path() {
+    if [ "${E2E_WINE:-}" = 1 ]; then
+        echo "Z:${1//\//\\}"
+    else
+        echo "$1"
+    fi
+}
+
 # File > Load with the path typed into the dialog's file-name box, back to the main window.
 load_path() {
     # The dialog may offer the last file's name; the path replaces it.
-    open_load_dialog && key ctrl+a && type_text "$1" && key Return && wait_until "$timeout" back_in_main_window
+    open_load_dialog && key ctrl+a && type_text "$(dialog_path "$1")" && key Return \
+        && wait_until "$timeout" back_in_main_window
 }
 
 # File > Load with the dialog cancelled.

@@ -7,6 +7,7 @@
 # that save must leave, and a run in a home folder of its own must leave nothing else in it.
 #
 # Usage: tests/e2e/run_e2e.sh PATH/TO/tarkanis-editor
+# E2E_FLOWS names the flows to run (default: all of them, in the order below).
 # Prints one line per check and "N passed, M failed"; exits non-zero if any check failed. On a failed
 # flow a screenshot is kept in $E2E_ARTIFACTS (default: the current directory).
 set -uo pipefail
@@ -378,8 +379,8 @@ if ! x_session_start --window-manager; then
 fi
 echo "# X display $DISPLAY, editor $editor"
 
-for flow in first_load_cancelled round_trip typing_limits refused_saves about_and_exit keeps_nothing_in_home \
-    large_font; do
+for flow in ${E2E_FLOWS:-first_load_cancelled round_trip typing_limits refused_saves about_and_exit \
+    keeps_nothing_in_home large_font}; do
     echo "# $flow"
     failed_before=$failed
     if ! "flow_$flow"; then

@@ -21,7 +21,39 @@
 #include <utility>
 #include <vector>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace {
+
+// The failures the tables make, in the system's own numbers and words: an I/O error and a full disk.
+#ifdef _WIN32
+constexpr int IoError = ERROR_IO_DEVICE;
+constexpr int DiskFull = ERROR_DISK_FULL;
+// Windows words them differently from one version to the next, and wine differently again, so the
+// words are the system's own, without the full stop it ends them with.
+std::string systemWords(int error)
+{
+    std::string text = std::system_category().message(error);
+    while (!text.empty() && (text.back() == '.' || text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+const std::string IoErrorText = systemWords(IoError);
+const std::string DiskFullText = systemWords(DiskFull);
+#else
+constexpr int IoError = EIO;
+constexpr int DiskFull = ENOSPC;
+const std::string IoErrorText = "Input/output error";
+const std::string DiskFullText = "No space left on device";
+#endif
 
 struct Fault {
     enum class Mode {
@@ -33,7 +65,7 @@ struct Fault {
     int firstFailingCall = 0; // counted from 1 since the fault was armed; 0: never
     int failingCalls = 1; // how many calls in a row fail from there
     Mode mode = Mode::Error;
-    int error = EIO;
+    int error = IoError;
 
     int calls = 0;
     bool shortPending = false;
@@ -65,7 +97,7 @@ struct Fault {
 
 struct Faults {
     Fault read, write, flush, close;
-    // Like a full disk whose free blocks end here: a write from this offset on fails with ENOSPC every
+    // Like a full disk whose free blocks end here: a write from this offset on fails as full every
     // time, and one that reaches past it puts only the bytes before it. Negative: no such limit.
     long long fullFrom = -1;
     // Called with the call's number (from 1) after each read and before each write, so that a test can
@@ -94,7 +126,7 @@ public:
             if (faults.beforeWrite)
                 faults.beforeWrite(static_cast<int>(faults.writes.size()));
             if (faults.fullFrom >= 0 && offset >= faults.fullFrom)
-                return { std::error_code(ENOSPC, std::system_category()) };
+                return { std::error_code(DiskFull, std::system_category()) };
             std::size_t size = call.size;
             if (faults.fullFrom >= 0 && offset + static_cast<long long>(size) > faults.fullFrom)
                 size = static_cast<std::size_t>(faults.fullFrom - offset);
@@ -215,8 +247,26 @@ TEST_F(FileFaults, AWritePutsOnlyTheSeventeenFieldBytesInFieldOrderAndFlushesThe
     EXPECT_EQ(readSaveState(path), changed(values));
 }
 
+// A transfer that moves less than asked is carried on from where it stopped (error 0: the next attempt
+// goes through).
+TEST_F(FileFaults, ShortTransfersAreCarriedOn)
+{
+    faults.read = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Short, .error = 0 };
+    EXPECT_EQ(readSaveState(path), values);
+    EXPECT_GT(faults.reads.size(), fieldRanges().size());
+
+    faults = {};
+    faults.write = { .firstFailingCall = 4, .failingCalls = 1, .mode = Fault::Mode::Short, .error = 0 };
+    writeSaveState(path, changed(values));
+    EXPECT_GT(faults.writes.size(), fieldRanges().size());
+    EXPECT_EQ(readSaveState(path), changed(values));
+}
+
 TEST_F(FileFaults, InterruptedAndShortTransfersAreCarriedOn)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows interrupts no call with a signal, so its seam tries nothing again";
+#else
     faults.read = { .firstFailingCall = 2, .failingCalls = 1, .mode = Fault::Mode::Error, .error = EINTR };
     EXPECT_EQ(readSaveState(path), values);
 
@@ -230,15 +280,16 @@ TEST_F(FileFaults, InterruptedAndShortTransfersAreCarriedOn)
     writeSaveState(path, changed(values));
     EXPECT_EQ(faults.flush.calls, 2);
     EXPECT_EQ(readSaveState(path), changed(values));
+#endif
 }
 
 TEST_F(FileFaults, AReadThatFailsPartWayIsReported)
 {
     faults.read
-        = { .firstFailingCall = 5, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = EIO };
+        = { .firstFailingCall = 5, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = IoError };
     const SaveStateError error = errorOf([&] { readSaveState(path); });
     EXPECT_EQ(error.kind(), Kind::ReadFailed);
-    expectMentions(error, { test::quoted(path), "Input/output error" });
+    expectMentions(error, { test::quoted(path), IoErrorText });
     EXPECT_EQ(error.path(), path);
 }
 
@@ -254,10 +305,10 @@ TEST_F(FileFaults, AFileThatEndsWhileItIsReadIsReported)
 TEST_F(FileFaults, AWriteWhoseFirstLookFailsWritesNothing)
 {
     faults.read
-        = { .firstFailingCall = 4, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = EIO };
+        = { .firstFailingCall = 4, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = IoError };
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
     EXPECT_EQ(error.kind(), Kind::ReadFailed);
-    expectMentions(error, { test::quoted(path), "Input/output error" });
+    expectMentions(error, { test::quoted(path), IoErrorText });
     EXPECT_TRUE(faults.writes.empty());
     expectFileUnchanged();
 }
@@ -274,11 +325,11 @@ TEST_P(WriteFault, AWriteThatFailsPartWayIsUndone)
     faults.write = { .firstFailingCall = GetParam().failingField,
         .failingCalls = 1,
         .mode = GetParam().mode,
-        .error = ENOSPC };
+        .error = DiskFull };
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
-    expectMentions(error, { test::quoted(path), "No space left on device", "left as it was" });
+    expectMentions(error, { test::quoted(path), DiskFullText, "left as it was" });
     EXPECT_EQ(error.path(), path);
     expectFileUnchanged();
     EXPECT_EQ(faults.flush.calls, 1) << "the undone bytes must be flushed too";
@@ -306,11 +357,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FileFaults, AFailingFlushIsReportedAndTheFileUndone)
 {
-    faults.flush = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Error, .error = EIO };
+    faults.flush = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Error, .error = IoError };
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
-    expectMentions(error, { test::quoted(path), "Input/output error", "left as it was" });
+    expectMentions(error, { test::quoted(path), IoErrorText, "left as it was" });
     expectFileUnchanged();
     EXPECT_EQ(faults.flush.calls, 2);
 }
@@ -318,12 +369,12 @@ TEST_F(FileFaults, AFailingFlushIsReportedAndTheFileUndone)
 TEST_F(FileFaults, AWriteThatCannotBeUndoneSaysTheFileMayBeDamaged)
 {
     faults.write
-        = { .firstFailingCall = 3, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = EIO };
+        = { .firstFailingCall = 3, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = IoError };
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
     expectMentions(error,
-        { test::quoted(path), "Input/output error",
+        { test::quoted(path), IoErrorText,
             "The earlier values of Score and Highest Score could not be put back, so the file may be "
             "damaged." });
     EXPECT_EQ(std::string(error.what()).find("left as it was"), std::string::npos) << error.what();
@@ -334,7 +385,7 @@ TEST_F(FileFaults, AWriteThatCannotBeUndoneSaysTheFileMayBeDamaged)
 TEST_F(FileFaults, AFlushThatKeepsFailingSaysTheFileMayBeDamaged)
 {
     faults.flush
-        = { .firstFailingCall = 1, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = EIO };
+        = { .firstFailingCall = 1, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = IoError };
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
@@ -344,7 +395,7 @@ TEST_F(FileFaults, AFlushThatKeepsFailingSaysTheFileMayBeDamaged)
 TEST_F(FileFaults, AFailingUndoOfOneFieldSaysTheFileMayBeDamaged)
 {
     // The fourth field fails, then the undo of the first field fails; the rest of the undo goes on.
-    faults.write = { .firstFailingCall = 4, .failingCalls = 2, .mode = Fault::Mode::Error, .error = EIO };
+    faults.write = { .firstFailingCall = 4, .failingCalls = 2, .mode = Fault::Mode::Error, .error = IoError };
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
@@ -360,7 +411,7 @@ TEST_F(FileFaults, AFailingUndoOfOneFieldSaysTheFileMayBeDamaged)
 // nothing and the save stands.
 TEST_F(FileFaults, AFailingCloseAfterAGoodFlushCountsAsSaved)
 {
-    faults.close = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Error, .error = EIO };
+    faults.close = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Error, .error = IoError };
     EXPECT_NO_THROW(writeSaveState(path, changed(values)));
     EXPECT_EQ(faults.close.calls, 1) << "the descriptor must be closed once only";
     EXPECT_EQ(faults.flush.calls, 1);
@@ -369,11 +420,11 @@ TEST_F(FileFaults, AFailingCloseAfterAGoodFlushCountsAsSaved)
 
 TEST_F(FileFaults, AFailingCloseAfterAReadIsAReadFailure)
 {
-    faults.close = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Error, .error = EIO };
+    faults.close = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Error, .error = IoError };
     const SaveStateError error = errorOf([&] { readSaveState(path); });
 
     EXPECT_EQ(error.kind(), Kind::ReadFailed);
-    expectMentions(error, { test::quoted(path), "Closing", "Input/output error" });
+    expectMentions(error, { test::quoted(path), "Closing", IoErrorText });
     EXPECT_EQ(faults.close.calls, 1) << "the descriptor must be closed once only";
 }
 
@@ -400,7 +451,7 @@ TEST_P(RepeatingFault, IsReportedAsTheFileShowsIt)
     faults.write = { .firstFailingCall = c.firstFailingWrite,
         .failingCalls = Forever,
         .mode = Fault::Mode::Error,
-        .error = EIO };
+        .error = IoError };
     faults.fullFrom = c.fullFrom;
 
     // Where the file is left as it was, twice, as a user tries Save again: the second verdict must be as
@@ -427,18 +478,18 @@ TEST_P(RepeatingFault, IsReportedAsTheFileShowsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RepeatingFault,
-    ::testing::Values(RepeatingFaultCase { "IOErrorFromTheFirstWriteOn", 1, -1, "Input/output error",
+    ::testing::Values(RepeatingFaultCase { "IOErrorFromTheFirstWriteOn", 1, -1, IoErrorText,
                           "The file was left as it was.", {} },
         // The boss fields lie in a block that a full disk cannot allocate; the blocks before it exist.
-        RepeatingFaultCase { "FullDiskFromTheBossPower", 0, 9911, "No space left on device",
-            "The file was left as it was.", {} },
+        RepeatingFaultCase {
+            "FullDiskFromTheBossPower", 0, 9911, DiskFullText, "The file was left as it was.", {} },
         // A field across the edge: its first byte goes in, its second does not, and the undo of the
         // first byte succeeds although the undo of the whole field reports the same failure.
-        RepeatingFaultCase { "FullDiskInsideTheBossPower", 0, 9912, "No space left on device",
-            "The file was left as it was.", {} },
-        RepeatingFaultCase { "FullDiskInsideTheLastField", 0, 9914, "No space left on device",
-            "The file was left as it was.", {} },
-        RepeatingFaultCase { "IOErrorFromTheFifthWriteOn", 5, -1, "Input/output error",
+        RepeatingFaultCase {
+            "FullDiskInsideTheBossPower", 0, 9912, DiskFullText, "The file was left as it was.", {} },
+        RepeatingFaultCase {
+            "FullDiskInsideTheLastField", 0, 9914, DiskFullText, "The file was left as it was.", {} },
+        RepeatingFaultCase { "IOErrorFromTheFifthWriteOn", 5, -1, IoErrorText,
             "The earlier values of Score, Highest Score, Current P. Power and Max P. Power could not be put "
             "back, so the file may be damaged.",
             { FieldId::Score, FieldId::MaxScore, FieldId::CurrentPPower, FieldId::MaxPPower } }),
@@ -464,11 +515,11 @@ TEST_F(FileFaults, ARepeatingFaultIsNotWrittenAgainWhereTheFileShowsNoChange)
 TEST_F(FileFaults, AShortWriteFollowedByARepeatingFaultNamesTheHalfWrittenField)
 {
     faults.write
-        = { .firstFailingCall = 3, .failingCalls = Forever, .mode = Fault::Mode::Short, .error = EIO };
+        = { .firstFailingCall = 3, .failingCalls = Forever, .mode = Fault::Mode::Short, .error = IoError };
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     expectMentions(error,
-        { "Input/output error",
+        { IoErrorText,
             "The earlier values of Score, Highest Score and Current P. Power could not be put back" });
     // The third field, Current P. Power, holds only its new low byte.
     Bytes expected = original;
@@ -484,10 +535,10 @@ TEST_F(FileFaults, AShortWriteFollowedByARepeatingFaultNamesTheHalfWrittenField)
 
 TEST_F(FileFaults, AReadBackThatFailsSaysTheFileCouldNotBeChecked)
 {
-    faults.write = { .firstFailingCall = 4, .failingCalls = 1, .mode = Fault::Mode::Error, .error = EIO };
+    faults.write = { .firstFailingCall = 4, .failingCalls = 1, .mode = Fault::Mode::Error, .error = IoError };
     // The first nine reads keep the earlier values; the read-back after the failure fails.
     faults.read
-        = { .firstFailingCall = 10, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = EIO };
+        = { .firstFailingCall = 10, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = IoError };
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
@@ -509,6 +560,9 @@ class EndlessInterrupts : public FileFaults, public ::testing::WithParamInterfac
 
 TEST_P(EndlessInterrupts, EndInAReportedFailure)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows interrupts no call with a signal, so its seam tries nothing again";
+#endif
     const EndlessInterruptCase& c = GetParam();
     faults.*c.call
         = { .firstFailingCall = 1, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = EINTR };

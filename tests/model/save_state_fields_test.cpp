@@ -11,25 +11,28 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <future>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
-#include <sched.h>
 #include <string>
+#include <system_error>
+#include <tuple>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <system_error>
-#include <tuple>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace tarkanis {
 namespace {
@@ -326,12 +329,40 @@ void expectFailure(const Outcome& outcome, SaveStateError::Kind kind, const fs::
             << "\"" << word << "\" missing in: " << outcome.what;
 }
 
+// A name that no ANSI code page can hold reaches the file as it is, and the messages give it in UTF-8.
+TEST(NamesBeyondAnyCodePage, AreOpenedAndShownAsTheyAre)
+{
+    TempDir dir;
+    const fs::path path = dir.path() / fs::path(u8"セーブ ✓ ğ.zs1");
+    const Bytes original = test::makeFile(path, TypicalSize, 5);
+    writeSaveState(path, distinctValues());
+    EXPECT_EQ(readSaveState(path), distinctValues());
+    Bytes expected = original;
+    for (const test::FieldPlace& place : test::ExpectedFieldPlaces)
+        put(expected, place.offset, encoded(place, fieldValue(distinctValues(), place.field)));
+    EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
+
+    const fs::path missing = dir.path() / fs::path(u8"ない.zs1");
+    const Outcome outcome = outcomeOf([&] { readSaveState(missing); });
+    EXPECT_EQ(outcome.kind, SaveStateError::Kind::NotFound) << outcome.what;
+    EXPECT_NE(outcome.what.find(reinterpret_cast<const char*>(u8"ない.zs1\"")), std::string::npos)
+        << outcome.what;
+}
+
 struct BadPathCase {
     std::string name;
     std::function<fs::path(const TempDir&)> make;
     SaveStateError::Kind kind;
     std::vector<std::string> words; // the message must hold each
 };
+
+// Windows lets only a privileged user make symbolic links, and wine makes none at all.
+bool symlinksCanBeMade(const TempDir& dir)
+{
+    std::error_code error;
+    fs::create_symlink(dir / "absent", dir / "symlink-probe", error);
+    return !error && fs::remove(dir / "symlink-probe", error);
+}
 
 std::vector<BadPathCase> badPathCases()
 {
@@ -365,6 +396,14 @@ std::vector<BadPathCase> badPathCases()
                 return d / "link.zst";
             },
             Kind::NotRegularFile, { "folder" } },
+#ifdef _WIN32
+        // Refused by name: opening one would connect to its server.
+        { "NamedPipe", [](const TempDir&) { return fs::path(L"\\\\.\\pipe\\tarkanis-test"); },
+            Kind::NotRegularFile, { "named pipe" } },
+        { "Device", [](const TempDir&) { return fs::path(L"NUL"); }, Kind::NotRegularFile, { "device" } },
+        { "Terminal", [](const TempDir&) { return fs::path(L"CONIN$"); }, Kind::NotRegularFile,
+            { "device" } },
+#else
         { "NamedPipe",
             [](const TempDir& d) {
                 if (::mkfifo((d / "pipe.zst").c_str(), 0600) != 0)
@@ -390,6 +429,7 @@ std::vector<BadPathCase> badPathCases()
                 return path;
             },
             Kind::NotRegularFile, { "socket" } },
+#endif
         { "EmptyFile",
             [](const TempDir& d) {
                 test::makeFile(d / "empty.zst", 0);
@@ -415,8 +455,13 @@ class BadPath : public ::testing::TestWithParam<BadPathCase> {
 protected:
     void SetUp() override
     {
+#ifndef _WIN32
         if (GetParam().name == "Terminal" && !fs::exists("/dev/tty"))
             GTEST_SKIP() << "this machine has no /dev/tty";
+#endif
+        if (GetParam().name.find("Symlink") != std::string::npos && !symlinksCanBeMade(dir))
+            GTEST_SKIP() << "symbolic links cannot be made here (Windows allows them to privileged users "
+                            "only, wine to no one)";
         path = GetParam().make(dir);
         before = Snapshot::of(path);
     }
@@ -466,6 +511,28 @@ TEST_F(ReadWrite, AFileThatShrankAfterItWasReadIsNotWrittenNorExtended)
     expectUnchanged(shrunk, path);
 }
 
+#ifdef _WIN32
+// Windows has no permission bits but the read-only attribute.
+TEST(ReadOnlyAttribute, LetsTheFileBeReadButNotWritten)
+{
+    TempDir dir;
+    const fs::path path = dir / "state.zst";
+    const Bytes original = test::makeFile(path, TypicalSize);
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+        fs::perm_options::remove);
+    if (std::ofstream probe(path, std::ios::binary | std::ios::app); probe) {
+        probe.close();
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+        GTEST_SKIP() << "the read-only attribute does not bind here (wine run by the superuser)";
+    }
+    EXPECT_EQ(outcomeOf([&] { readSaveState(path); }).how, Outcome::How::Returned);
+    expectFailure(outcomeOf([&] { writeSaveState(path, distinctValues()); }),
+        SaveStateError::Kind::CannotOpenForWriting, path,
+        { "cannot be opened for writing", "Access is denied" });
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_TRUE(sameBytes(original, test::readFile(path)));
+}
+#else
 // Runs `body` in a child process and gives back the text it returned, or nothing when the child could
 // not be started or did not finish cleanly. The child never returns into the test runner.
 std::optional<std::string> reportOfChild(const std::function<std::string()>& body)
@@ -595,6 +662,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Permissions,
             SaveStateError::Kind::CannotOpenForWriting },
         PermissionCase { "WritableFileIsWritten", readWrite, openFolder, true, std::nullopt }),
     [](const auto& param) { return param.param.name; });
+#endif
 
 // ---- Changes on disk between a read and a write ----
 
@@ -717,6 +785,13 @@ class ChangedOnDisk : public ChangeOnDisk, public ::testing::WithParamInterface<
 
 TEST_P(ChangedOnDisk, IsRefusedWithoutWritingAndCanThenBeWrittenOverOnPurpose)
 {
+#ifdef _WIN32
+    if (GetParam().name == "PermissionsChanged")
+        GTEST_SKIP() << "Windows has no group permission bits to change";
+#endif
+    if (GetParam().name.find("Symlink") != std::string::npos && !symlinksCanBeMade(dir))
+        GTEST_SKIP() << "symbolic links cannot be made here (Windows allows them to privileged users only, "
+                        "wine to no one)";
     const Bytes theirs = GetParam().change(dir, path, loaded);
     const Bytes moved = fs::exists(dir / "moved.zst") ? test::readFile(dir / "moved.zst") : Bytes {};
 
@@ -753,6 +828,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangedOnDisk, ::testing::ValuesIn(changeCases()
     [](const auto& param) { return param.param.name; });
 
 // ---- A real full file system ----
+
+#ifdef _WIN32
+TEST(FullFileSystem, AFieldInABlockThatCannotBeAllocatedLeavesTheFileAsItWas)
+{
+    GTEST_SKIP() << "a small file system of its own is mounted only on Linux; the fault tables make a full "
+                    "disk on every system";
+}
+#else
 
 // Runs `check` in a child process with a mount namespace of its own, where `folder` is a tmpfs of
 // `size` bytes. The child's report comes back as text: empty when every check held, "skip: why" when
@@ -836,6 +919,8 @@ TEST(FullFileSystem, AFieldInABlockThatCannotBeAllocatedLeavesTheFileAsItWas)
         GTEST_SKIP() << report.substr(6);
     EXPECT_EQ(report, "");
 }
+
+#endif
 
 } // namespace
 } // namespace tarkanis

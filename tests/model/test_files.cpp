@@ -7,20 +7,80 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <iomanip>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <random>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
 namespace tarkanis::test {
 
+#ifdef _WIN32
+namespace {
+
+[[noreturn]] void failSystemCall(const char* call)
+{
+    throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), call);
+}
+
+// A handle that only reads or sets a file's attributes and times, closed when it goes away.
+class AttributesHandle {
+public:
+    AttributesHandle(const std::filesystem::path& path, DWORD access)
+        : m_handle(::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr))
+    {
+        if (m_handle == INVALID_HANDLE_VALUE)
+            failSystemCall("CreateFileW");
+    }
+    ~AttributesHandle() { ::CloseHandle(m_handle); }
+    AttributesHandle(const AttributesHandle&) = delete;
+    AttributesHandle& operator=(const AttributesHandle&) = delete;
+    HANDLE get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+// 100-nanosecond ticks since 1601, as Windows counts file times.
+constexpr std::int64_t TicksPerSecond = 10'000'000;
+constexpr std::int64_t SecondsFrom1601To1970 = 11'644'473'600;
+
+} // namespace
+
+TempDir::TempDir()
+{
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto candidate
+            = std::filesystem::temp_directory_path() / ("tarkanis-test-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate)) {
+            m_path = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("no fresh temporary directory could be made");
+}
+#else
 TempDir::TempDir()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "tarkanis-test-XXXXXX").string();
@@ -28,6 +88,7 @@ TempDir::TempDir()
         throw std::system_error(errno, std::generic_category(), "mkdtemp");
     m_path = pattern;
 }
+#endif
 
 TempDir::~TempDir()
 {
@@ -89,9 +150,10 @@ Bytes readFile(const std::filesystem::path& path)
 
 std::string quoted(const std::filesystem::path& path)
 {
-    // Appended piece by piece: g++ 12 at -O3 gives a false -Wrestrict warning for "\"" + std::string.
+    // UTF-8, as the messages are: on Windows path::string() would give the ANSI code page.
+    const std::u8string name = path.u8string();
     std::string text = "\"";
-    text += path.string();
+    text.append(reinterpret_cast<const char*>(name.data()), name.size());
     text += '"';
     return text;
 }
@@ -126,6 +188,35 @@ Bytes bytesAt(const std::filesystem::path& path, std::uint64_t offset, std::size
     return ::testing::AssertionFailure() << out.str();
 }
 
+#ifdef _WIN32
+FileStamp statStamp(const std::filesystem::path& path)
+{
+    const AttributesHandle file(path, FILE_READ_ATTRIBUTES);
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!::GetFileInformationByHandle(file.get(), &info))
+        failSystemCall("GetFileInformationByHandle");
+    FILE_BASIC_INFO basic {};
+    if (!::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic))
+        failSystemCall("GetFileInformationByHandleEx");
+    const auto modified = static_cast<std::int64_t>(
+        (std::uint64_t { info.ftLastWriteTime.dwHighDateTime } << 32) | info.ftLastWriteTime.dwLowDateTime);
+    const std::int64_t changed = basic.ChangeTime.QuadPart;
+    return { info.dwVolumeSerialNumber, (std::uint64_t { info.nFileIndexHigh } << 32) | info.nFileIndexLow,
+        (std::uintmax_t { info.nFileSizeHigh } << 32) | info.nFileSizeLow,
+        modified / TicksPerSecond - SecondsFrom1601To1970, modified % TicksPerSecond * 100,
+        changed / TicksPerSecond - SecondsFrom1601To1970, changed % TicksPerSecond * 100 };
+}
+
+void setModified(const std::filesystem::path& path, std::int64_t seconds, std::int64_t nanoseconds)
+{
+    const AttributesHandle file(path, FILE_WRITE_ATTRIBUTES);
+    const auto ticks
+        = static_cast<std::uint64_t>((seconds + SecondsFrom1601To1970) * TicksPerSecond + nanoseconds / 100);
+    const FILETIME written { static_cast<DWORD>(ticks & 0xFFFF'FFFFu), static_cast<DWORD>(ticks >> 32) };
+    if (!::SetFileTime(file.get(), nullptr, nullptr, &written))
+        failSystemCall("SetFileTime");
+}
+#else
 FileStamp statStamp(const std::filesystem::path& path)
 {
     struct stat info { };
@@ -144,14 +235,13 @@ void setModified(const std::filesystem::path& path, std::int64_t seconds, std::i
     if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
         throw std::system_error(errno, std::generic_category(), "utimensat");
 }
+#endif
 
 void waitForALaterChangeTime(const std::filesystem::path& file)
 {
     const auto changeTime = [](const std::filesystem::path& path) {
-        struct stat info { };
-        if (::stat(path.c_str(), &info) != 0)
-            throw std::system_error(errno, std::generic_category(), "stat");
-        return std::pair(info.st_ctim.tv_sec, info.st_ctim.tv_nsec);
+        const FileStamp stamp = statStamp(path);
+        return std::pair(stamp.changedSeconds, stamp.changedNanoseconds);
     };
     const auto now = changeTime(file);
     // A probe beside the file, changed until the clock gives it a later time.

@@ -81,7 +81,7 @@ std::string quoted(const std::filesystem::path& path);
 // Bytes that the file holds at offset, read without going through the code under test.
 Bytes bytesAt(const std::filesystem::path& path, std::uint64_t offset, std::size_t count);
 
-// The stamp of what the path names, taken with stat rather than by the code under test.
+// The stamp of what the path names, taken with the system's own calls rather than by the code under test.
 FileStamp statStamp(const std::filesystem::path& path);
 
 // Returns once a change made now gives `file` a later status change time than it has. The system takes

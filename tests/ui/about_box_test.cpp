@@ -144,9 +144,10 @@ void AboutBoxTest::exitButtonIsTheOnlyFocusStopAndLiesOnTop()
     }
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
-    const QPoint overlap = box.cmdExit->geometry().topLeft() + QPoint(2, 10);
-    QVERIFY(box.lblProgramName->geometry().contains(overlap));
-    QCOMPARE(box.Frame1->childAt(overlap), box.cmdExit);
+    // Wherever the factor puts them, the button covers the right end of the program's name.
+    const QRect overlap = box.cmdExit->geometry() & box.lblProgramName->geometry();
+    QVERIFY(!overlap.isEmpty());
+    QCOMPARE(box.Frame1->childAt(overlap.center()), box.cmdExit);
 
     if (QGuiApplication::platformName() == QLatin1String("wayland"))
         QSKIP("A Wayland client cannot activate its own window, so no widget of it gets the keyboard focus");

@@ -20,12 +20,17 @@ private slots:
     void aboutPictureHasTheDevicePixelsItIsShownAt_data();
     void aboutPictureHasTheDevicePixelsItIsShownAt();
     void aboutPictureIsDrawnForItsDevicePixels();
+    void aboutPictureAtAWindowsScaleIsTheImageDrawnForIt_data();
+    void aboutPictureAtAWindowsScaleIsTheImageDrawnForIt();
 };
 
 // The picture comes from an image-format plugin; where none can be found the box must not show a
 // blank picture without a word.
 void ArtworkTest::aboutPictureWithoutTheSvgPluginIsNullAndSaysWhy()
 {
+#ifdef Q_OS_WIN
+    QSKIP("On Windows the picture comes from PNGs, which Qt reads without a plugin");
+#endif
     const QStringList paths = QCoreApplication::libraryPaths();
     QTemporaryDir noPlugins;
     QVERIFY(noPlugins.isValid());
@@ -102,6 +107,32 @@ void ArtworkTest::aboutPictureIsDrawnForItsDevicePixels()
     QVERIFY(doubled == native);
     const QImage blownUp = aboutPicture(40, 1.0).toImage().scaled(native.size());
     QVERIFY(blownUp != native);
+}
+
+void ArtworkTest::aboutPictureAtAWindowsScaleIsTheImageDrawnForIt_data()
+{
+#ifndef Q_OS_WIN
+    QSKIP("Only the Windows program draws its picture from PNGs");
+#endif
+    QTest::addColumn<qreal>("ratio");
+    for (const qreal ratio : { 1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0 })
+        QTest::addRow("%g", ratio) << ratio;
+}
+
+// At the box's 80 logical pixels and each scale Windows offers, the picture is the very PNG rendered for
+// that many pixels, never one scaled from another.
+void ArtworkTest::aboutPictureAtAWindowsScaleIsTheImageDrawnForIt()
+{
+#ifdef Q_OS_WIN
+    QFETCH(qreal, ratio);
+
+    const int pixels = qRound(80 * ratio);
+    const QImage drawn(QStringLiteral(":/images/about/%1.png").arg(pixels));
+    QVERIFY2(!drawn.isNull(), qPrintable(QStringLiteral("no picture drawn for %1 pixels").arg(pixels)));
+    const QPixmap picture = aboutPicture(80, ratio);
+    QCOMPARE(picture.devicePixelRatio(), ratio);
+    QVERIFY(picture.toImage().convertToFormat(drawn.format()) == drawn);
+#endif
 }
 
 QTEST_MAIN(ArtworkTest)

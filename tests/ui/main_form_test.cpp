@@ -7,6 +7,7 @@
 #include "text_box.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,9 +20,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
 
 using namespace tarkanis;
 using namespace tarkanis::test;
@@ -630,15 +629,15 @@ void MainFormTest::failedSaveKeepsTheTexts()
 
 void MainFormTest::saveIntoAReadOnlyFileIsRefused()
 {
-    if (geteuid() == 0)
-        QSKIP("Permissions do not bind the superuser, so a read-only file cannot be made here");
-
     LoadedWindow loaded;
     MainForm& form = loaded.form;
     ScriptedInteraction& interaction = loaded.interaction;
     const QString& game = loaded.game;
     retype(form.txtScore, "00500");
     QVERIFY(QFile::setPermissions(game, QFileDevice::ReadOwner));
+    if (QFile probe(game); probe.open(QIODevice::WriteOnly | QIODevice::Append))
+        QSKIP("Permissions do not bind here (the superuser, or wine run by it), so a read-only file cannot "
+              "be made");
 
     form.mnuSave->trigger();
     const QString problem = oneWarningHolding(interaction, { game, "cannot be opened for writing" });
@@ -678,8 +677,10 @@ QByteArray theirBytes()
 // Sets the time of the last change far from now, so that a change never hides behind a coarse clock.
 void setLongAgo(const QString& path)
 {
-    const timespec times[2] = { { 0, UTIME_OMIT }, { 1'000'000'000, 0 } };
-    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) != 0)
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)
+        || !file.setFileTime(
+            QDateTime::fromSecsSinceEpoch(1'000'000'000, Qt::UTC), QFileDevice::FileModificationTime))
         qFatal("Cannot set the time of %s", qPrintable(path));
 }
 
@@ -687,7 +688,6 @@ void setLongAgo(const QString& path)
 // theirBytes().
 void changeOnDisk(SaveStateFixture& files, const QString& game, const QString& how)
 {
-    const QByteArray path = QFile::encodeName(game);
     if (how == "in place") {
         QFile file(game);
         if (!file.open(QIODevice::ReadWrite) || file.write(theirBytes()) != theirBytes().size())
@@ -696,13 +696,32 @@ void changeOnDisk(SaveStateFixture& files, const QString& game, const QString& h
         setLongAgo(game);
     } else if (how == "renamed over") {
         const QString other = files.write("other.zs1", theirBytes());
-        if (::rename(QFile::encodeName(other).constData(), path.constData()) != 0)
+        // Replaces the name on Windows too, where QFile::rename would refuse.
+        std::error_code error;
+        std::filesystem::rename(
+            QFileInfo(other).filesystemFilePath(), QFileInfo(game).filesystemFilePath(), error);
+        if (error)
             qFatal("Cannot rename over %s", qPrintable(game));
     } else if (how == "symlink") {
         const QString other = files.write("other.zs1", theirBytes());
-        if (!QFile::remove(game) || !QFile::link(other, game))
+        // QFile::link makes a shortcut on Windows, not a link that the system follows.
+        std::error_code error;
+        if (QFile::remove(game))
+            std::filesystem::create_symlink(
+                QFileInfo(other).filesystemFilePath(), QFileInfo(game).filesystemFilePath(), error);
+        if (error || !QFileInfo(game).isSymLink())
             qFatal("Cannot put a symlink at %s", qPrintable(game));
     }
+}
+
+// Windows lets only a privileged user make symbolic links, and wine makes none at all.
+bool symlinksCanBeMade(SaveStateFixture& files)
+{
+    const QString target = files.write("link-target", QByteArray("x"));
+    std::error_code error;
+    std::filesystem::create_symlink(
+        QFileInfo(target).filesystemFilePath(), QFileInfo(files.path("link")).filesystemFilePath(), error);
+    return !error && QFile::remove(files.path("link"));
 }
 
 QString changedQuestion(const QString& game)
@@ -719,7 +738,7 @@ QString anotherFileQuestion(const QString& game, const QString& target)
 {
     return QStringLiteral("The name \"%1\" now stands for another file than the one loaded: \"%2\".\r\n"
                           "Saving writes the nine values shown into that file.")
-        .arg(game, QFileInfo(target).canonicalFilePath());
+        .arg(game, QDir::toNativeSeparators(QFileInfo(target).canonicalFilePath()));
 }
 
 // What Save asks after changeOnDisk(how).
@@ -764,6 +783,9 @@ void MainFormTest::saveOverAChangeOnDiskAsks()
     LoadedWindow loaded;
     MainForm& form = loaded.form;
     ScriptedInteraction& interaction = loaded.interaction;
+    if (how == "symlink" && !symlinksCanBeMade(loaded.files))
+        QSKIP("Symbolic links cannot be made here (Windows allows them to privileged users only, wine to "
+              "no one)");
     retype(form.txtScore, "00500");
     changeOnDisk(loaded.files, loaded.game, how);
     interaction.saveAnswers = { save };

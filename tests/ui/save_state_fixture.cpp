@@ -3,6 +3,7 @@
 
 #include "save_state_fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -37,9 +38,10 @@ QString SaveStateFixture::write(const QString& name, const QByteArray& bytes)
     return filePath;
 }
 
+// In the system's own form, as a file dialog gives it and messages show it: "C:\Users\..." on Windows.
 QString SaveStateFixture::path(const QString& name) const
 {
-    return m_dir.filePath(name);
+    return QDir::toNativeSeparators(m_dir.filePath(name));
 }
 
 QByteArray SaveStateFixture::read(const QString& filePath)

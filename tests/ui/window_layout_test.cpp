@@ -223,6 +223,7 @@ private slots:
     void textsAreWholeAndBoxesTallEnough_data();
     void textsAreWholeAndBoxesTallEnough();
     void windowsFollowAFontChange();
+    void narrowFontAndThinFramesGiveTheTwipsLayoutExactly_data();
     void narrowFontAndThinFramesGiveTheTwipsLayoutExactly();
     void lineBoxHeightIsTheSizeHintWithoutItsFloor_data();
     void lineBoxHeightIsTheSizeHintWithoutItsFloor();
@@ -337,17 +338,39 @@ void WindowLayoutTest::windowsFollowAFontChange()
     delete windows.box;
 }
 
+void WindowLayoutTest::narrowFontAndThinFramesGiveTheTwipsLayoutExactly_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixelSize");
+
+    // On Linux, a font as narrow as the one the layouts were drawn for; on Windows, that font itself,
+    // at its 8.25 points.
+    QTest::newRow("DejaVu Sans Condensed") << "DejaVu Sans Condensed" << 10;
+    QTest::newRow("MS Sans Serif") << "MS Sans Serif" << 11;
+}
+
 // A font as narrow as the one the layouts were drawn for, in a style whose frames are as thin as
 // theirs, leaves both windows exactly as drawn: 15 twips to the pixel.
 void WindowLayoutTest::narrowFontAndThinFramesGiveTheTwipsLayoutExactly()
 {
+    QFETCH(QString, family);
+    QFETCH(int, pixelSize);
+
     if (QApplication::primaryScreen()->logicalDotsPerInch() != 96 || qApp->devicePixelRatio() != 1.0)
         QSKIP("Fonts have the size the layouts were drawn for only at 96 dpi and a scale of 1");
-    QVERIFY2(QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans Condensed")),
-        "DejaVu Sans Condensed is missing: scripts/install-deps.sh test installs it");
+    if (family == QLatin1String("MS Sans Serif")) {
+        if (!QFontDatabase::hasFamily(family))
+            QSKIP("MS Sans Serif is not installed: it comes with Windows (neither Linux nor wine has it)");
+    } else {
+#ifdef Q_OS_WIN
+        QSKIP("On Windows the layouts' own font is checked instead of a stand-in");
+#endif
+        QVERIFY2(QFontDatabase::hasFamily(family),
+            qPrintable(family + " is missing: scripts/install-deps.sh test installs it"));
+    }
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-    QFont narrow(QStringLiteral("DejaVu Sans Condensed"));
-    narrow.setPixelSize(10);
+    QFont narrow(family);
+    narrow.setPixelSize(pixelSize);
     QApplication::setFont(narrow);
     BothWindows windows;
 

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Windows stage of CI, all of it on this Debian machine: cross-builds the editor and its tests
+# (scripts/build-windows.sh), runs the model's tests and the window tests (offscreen) under wine, makes
+# the installer and the zip (scripts/package-windows.sh), and then, in a fresh wine prefix and a private
+# X server:
+#   - the program from the unpacked zip shows its window;
+#   - the installer installs silently (/S): the program, its uninstaller and its Start menu entry;
+#   - the installed program is driven by real keyboard and mouse events through every flow of the Linux
+#     end-to-end test (tests/e2e/run_e2e.sh): its window appears, its file dialog loads a save state,
+#     and the saves change only the bytes of the nine fields;
+#   - the uninstaller, run silently, removes the program's folder and its Start menu entry.
+# Every wait is bounded. Usage: tests/windows/check_windows.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+here="$root/tests/windows"
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+
+step() {
+    echo "== $* ($SECONDS s)"
+}
+
+# The X server, window manager and input tools for the checks in a desktop session.
+"$root/scripts/install-deps.sh" windows windows-check
+
+step "Cross build"
+build_dir="$root/build-windows"
+"$root/scripts/build-windows.sh" "$build_dir"
+
+step "Model and window tests under wine"
+(cd "$build_dir/windows" && ctest --output-on-failure --parallel "$jobs" --timeout 300)
+# Each check that cannot hold here, with the reason it gave.
+awk '/^\[ RUN      \]/ { test = $4 }
+    /: Skipped$/ { getline why; print "skipped: " test ": " why }
+    /^SKIP   : / { sub(/^SKIP   : /, "skipped: "); print }' \
+    "$build_dir/windows/Testing/Temporary/LastTest.log" | sort -u
+
+step "Packages"
+packages=$("$root/scripts/package-windows.sh" | tail -n 2)
+installer=$(sed -n 1p <<<"$packages")
+zip=$(sed -n 2p <<<"$packages")
+for package in "$installer" "$zip"; do
+    [ -f "$package" ] || { echo "scripts/package-windows.sh did not make $package" >&2; exit 1; }
+done
+
+# shellcheck source=../../scripts/lib/x_session.sh
+source "$root/scripts/lib/x_session.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-windows.XXXXXX")
+export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+editor_pid=
+cleanup() {
+    [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null
+    wineserver --kill 2>/dev/null || true
+    x_session_stop
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Wine's own processes (its desktop, the uninstaller's copy of itself) end when their work is done;
+# this waits for them, but not for ever.
+wine_settled() {
+    timeout 120 wineserver --wait
+}
+
+main_title='^Tarkanis Save State Editor$'
+
+# shows_its_window PROGRAM.exe: starts it on the X display and waits for its main window, then ends it.
+shows_its_window() {
+    "$here/wine_run.sh" --prefix "$WINEPREFIX" --on-display "$1" >"$work/editor.log" 2>&1 &
+    editor_pid=$!
+    local started=$SECONDS
+    if ! wait_until 60 x_window_exists "$main_title"; then
+        echo "No window \"Tarkanis Save State Editor\" appeared within 60 s; the program's output:" >&2
+        cat "$work/editor.log" >&2
+        return 1
+    fi
+    echo "its window appeared after $((SECONDS - started)) s or less"
+    kill "$editor_pid" 2>/dev/null || true
+    wait "$editor_pid" 2>/dev/null || true
+    editor_pid=
+    wine_settled
+}
+
+# Made before any X session: wine links the prefix's Desktop and Documents folders into the home it
+# finds, which must outlive the sessions (each has a home of its own that goes with it).
+step "A fresh wine prefix"
+mkdir "$work/home"
+HOME="$work/home" wineboot --init >/dev/null 2>&1
+wine_settled
+x_session_start --window-manager
+
+step "The program from the zip"
+mkdir "$work/portable"
+(cd "$work/portable" && cmake -E tar xf "$zip")
+portable=$(find "$work/portable" -name tarkanis-editor.exe | head -n 1)
+for file in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll \
+    libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll LICENSE.txt; do
+    [ -f "$(dirname "$portable")/$file" ] || { echo "The zip has no $file beside the program" >&2; exit 1; }
+done
+shows_its_window "$portable"
+
+step "Silent install"
+timeout 120 wine "$installer" /S
+wine_settled
+program_dir="$WINEPREFIX/drive_c/Program Files/Tarkanis Save State Editor"
+start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tarkanis Save State Editor"
+for file in "$program_dir/tarkanis-editor.exe" "$program_dir/Uninstall.exe" "$program_dir/platforms/qwindows.dll" \
+    "$start_menu/Tarkanis Save State Editor.lnk"; do
+    [ -f "$file" ] || { echo "The installer did not install ${file#"$WINEPREFIX/"}" >&2; exit 1; }
+done
+installed='C:\Program Files\Tarkanis Save State Editor\tarkanis-editor.exe'
+shows_its_window "$installed"
+
+step "The installed program, driven through its windows"
+# run_e2e.sh starts an X session of its own and a program it is given as one executable file.
+x_session_stop
+printf '#!/bin/sh\nexec "%s" --prefix "%s" --on-display "%s"\n' "$here/wine_run.sh" "$WINEPREFIX" "$installed" \
+    >"$work/installed-editor"
+chmod +x "$work/installed-editor"
+E2E_WINE=1 E2E_ARTIFACTS="$build_dir" timeout 600 "$root/tests/e2e/run_e2e.sh" "$work/installed-editor"
+wine_settled
+
+step "Silent uninstall"
+timeout 120 wine "$program_dir/Uninstall.exe" /S
+wine_settled
+for left in "$program_dir" "$start_menu"; do
+    if [ -e "$left" ]; then
+        echo "The uninstaller left ${left#"$WINEPREFIX/"}:" >&2
+        find "$left" >&2
+        exit 1
+    fi
+done
+step "The Windows stage passed"

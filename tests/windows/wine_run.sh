@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Runs a Windows test program under wine: the emulator that ctest puts in front of each test of a cross
+# build (tests/windows/wine.cmake), and that gtest_discover_tests uses to list the tests.
+#
+# Usage: wine_run.sh --prefix WINEPREFIX [--dlls DIR[:DIR...]] [--qtest | --on-display] PROGRAM.exe [ARGUMENTS...]
+#   --dlls        folders searched for the libraries the program needs (the cross Qt's, MinGW's runtime)
+#   --qtest       the program is a Qt Test: its report goes to a file, which is then printed, because a
+#                 Qt Test under wine writes nothing that reaches the terminal
+#   --on-display  the program shows its windows on the X display through wine, with Qt's Windows
+#                 platform: the platform and theme that an X session names for Linux programs
+#                 (scripts/lib/x_session.sh) are not passed on
+#
+# Wine hands a Windows program none of the QT_* variables of its environment (it keeps them for its own
+# use), but passes WINEQT_FOO on as QT_FOO: each QT_ variable is given that way.
+set -euo pipefail
+
+prefix=
+dlls=
+qtest=false
+on_display=false
+while [ $# -gt 0 ]; do
+    case $1 in
+    --prefix) prefix=$2; shift 2 ;;
+    --dlls) dlls=$2; shift 2 ;;
+    --qtest) qtest=true; shift ;;
+    --on-display) on_display=true; shift ;;
+    *) break ;;
+    esac
+done
+if [ -z "$prefix" ] || [ $# -lt 1 ]; then
+    echo "Usage: wine_run.sh --prefix WINEPREFIX [--dlls DIR[:DIR...]] [--qtest | --on-display] PROGRAM.exe [ARGUMENTS...]" >&2
+    exit 2
+fi
+if $on_display; then
+    unset QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME
+fi
+
+export WINEPREFIX=$prefix WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs them, and wine would offer to download them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+windows_path() {
+    local path=${1//\//\\}
+    echo "Z:$path"
+}
+wine_path=
+IFS=: read -r -a dll_dirs <<<"$dlls"
+for dir in "${dll_dirs[@]}"; do
+    wine_path+="${wine_path:+;}$(windows_path "$dir")"
+done
+export WINEPATH=$wine_path
+# Qt's offscreen platform on Windows reads its fonts from a folder rather than from the system; the
+# DejaVu fonts (fonts-dejavu-core, fonts-dejavu-extra) make its texts as wide as they are on Linux.
+if ! $on_display && [ -z "${QT_QPA_FONTDIR:-}" ] && [ -d /usr/share/fonts/truetype/dejavu ]; then
+    export QT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/dejavu
+fi
+while IFS='=' read -r name value; do
+    export "WINE$name=$value"
+done < <(env | grep '^QT_' || true)
+
+# A new prefix is made once, by the first test that needs it, while the others wait.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    exec 9>"$WINEPREFIX.lock"
+    flock -w 300 9
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        wineboot --init >/dev/null 2>&1
+        wineserver --wait
+    fi
+    exec 9>&-
+fi
+
+if ! $qtest; then
+    exec wine "$@"
+fi
+report=$(mktemp "${TMPDIR:-/tmp}/qtest-report.XXXXXX")
+trap 'rm -f "$report"' EXIT
+program=$1
+shift
+status=0
+wine "$program" "$@" -o "$(windows_path "$report"),txt" || status=$?
+if [ -s "$report" ]; then
+    cat "$report"
+else
+    echo "$(basename "$program") wrote no report (exit status $status)"
+fi
+exit "$status"
