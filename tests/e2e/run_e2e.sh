@@ -313,6 +313,12 @@ holds_only() {
 # save state and nothing else: no settings of the program's, nor of Qt's file dialog's.
 flow_keeps_nothing_in_home() {
     local home="$work/new user" file
+    if [ "${E2E_WINE:-}" = 1 ]; then
+        # Wine itself keeps caches of its own in the home folder (its OpenGL's shaders), so what is
+        # left there says nothing of the program's.
+        echo "skip - the home folder is wine's too, which keeps its own caches there"
+        return 0
+    fi
     mkdir -p "$home"
     file="$home/tarkanis.zs1"
     fresh_save_state "$file"

@@ -29,7 +29,9 @@ build_dir="$root/build-windows"
 "$root/scripts/build-windows.sh" "$build_dir"
 
 step "Model and window tests under wine"
-(cd "$build_dir/windows" && ctest --output-on-failure --parallel "$jobs" --timeout 300)
+# Now and then wine fails to start a program at all while many start at once (no output, an exit
+# within milliseconds); such a test is run once more. A test that really fails fails twice.
+(cd "$build_dir/windows" && ctest --output-on-failure --parallel "$jobs" --timeout 300 --repeat until-pass:2)
 # Each check that cannot hold here, with the reason it gave.
 awk '/^\[ RUN      \]/ { test = $4 }
     /: Skipped$/ { getline why; print "skipped: " test ": " why }
@@ -88,6 +90,8 @@ step "A fresh wine prefix"
 mkdir "$work/home"
 HOME="$work/home" wineboot --init >/dev/null 2>&1
 wine_settled
+# The mark by which tests/windows/wine_run.sh knows a prefix is made.
+: >"$WINEPREFIX.made"
 x_session_start --window-manager
 
 step "The program from the zip"

@@ -59,14 +59,17 @@ while IFS='=' read -r name value; do
     export "WINE$name=$value"
 done < <(env | grep '^QT_' || true)
 
-# A new prefix is made once, by the first test that needs it, while the others wait.
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+# A new prefix is made once, by the first test that needs it, while the others wait. Its own files
+# appear while wineboot is still at work, so a mark of ours says when it is done.
+made="$WINEPREFIX.made"
+if [ ! -f "$made" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     exec 9>"$WINEPREFIX.lock"
     flock -w 300 9
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    if [ ! -f "$made" ]; then
         wineboot --init >/dev/null 2>&1
         wineserver --wait
+        : >"$made"
     fi
     exec 9>&-
 fi
