@@ -35,12 +35,12 @@ editor="$build_dir/app/tarkanis-editor"
 floor="$build_dir/bench/window/floor_window"
 floor_title='^Floor window$'
 
-# shellcheck source=../tests/e2e/x_session.sh
-source "$root/tests/e2e/x_session.sh"
-# shellcheck source=../tests/e2e/save_state_file.sh
-source "$root/tests/e2e/save_state_file.sh"
-# shellcheck source=../tests/e2e/editor_driver.sh
-source "$root/tests/e2e/editor_driver.sh"
+# shellcheck source=../scripts/lib/x_session.sh
+source "$root/scripts/lib/x_session.sh"
+# shellcheck source=../scripts/lib/save_state_file.sh
+source "$root/scripts/lib/save_state_file.sh"
+# shellcheck source=../scripts/lib/editor_driver.sh
+source "$root/scripts/lib/editor_driver.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-window-bench.XXXXXX")
 listener_pid=

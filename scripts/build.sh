@@ -8,7 +8,8 @@ if [ $# -lt 1 ] || [ -z "$1" ]; then
     echo "Usage: scripts/build.sh BUILD_DIR [cmake options...] [-- TARGET...]" >&2
     exit 2
 fi
-root=$(cd "$(dirname "$0")/.." && pwd)
+# The physical path: a package build maps exactly this folder out of the compiled file names.
+root=$(cd "$(dirname "$0")/.." && pwd -P)
 build_dir=$1
 shift
 options=()
@@ -21,4 +22,4 @@ done
 targets=()
 [ $# -gt 0 ] && targets=(--target "$@")
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARKANIS_WERROR=ON "${options[@]}"
-cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}"
+cmake --build "$build_dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}"

@@ -1,16 +1,35 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds a Release tree the way a distribution does (no tests, no benchmarks, Debian's compiler and
-# linker flags, installed under /usr) and makes the Debian package of the editor in dist/.
+# Builds a Release tree the way a distribution does (the program alone, Debian's compiler and linker
+# flags, no warning as an error, installed under /usr) and makes the Debian package of the editor in
+# dist/. The same commit makes the same package, byte for byte, whoever builds it, from whichever
+# folder, under whichever umask, time zone and locale, at whatever time
+# (tests/package/check_reproducible.sh shows it).
 # Usage: scripts/package.sh
-# The last line printed is the package's path.
+# The last line printed is the package's path. SOURCE_DATE_EPOCH, when set, dates the package's files;
+# otherwise the newest entry of packaging/changelog does.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd -P)
 build_dir="$root/build-package"
 dist_dir="$root/dist"
 
 "$root/scripts/install-deps.sh" package
+
+# Everything runs from the tree's root: dpkg-buildflags maps the folder it is started in out of the
+# compiled file names (-ffile-prefix-map), so the program, and its build id, name no path of the
+# checkout's or the caller's. (The root is the physical path, as dpkg-buildflags sees it.)
+cd "$root"
+# CPack gives the package's members and the folders it makes the umask's modes.
+umask 022
+# The times in the package and those that rcc compiles into the program, instead of the build's.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog --file packaging/changelog --show-field Timestamp)
+fi
+export SOURCE_DATE_EPOCH
+# Nothing of the builder's time zone or language reaches a tool's output.
+export TZ=UTC LC_ALL=C.UTF-8
+unset LANGUAGE
 
 # Debian's hardening flags (stack protector, fortified functions, read-only relocations bound at
 # start-up), as a package build gets them. CMake reads CXXFLAGS and LDFLAGS, not CPPFLAGS.
@@ -21,9 +40,8 @@ export CXXFLAGS LDFLAGS
 
 # A fresh tree each time: flags are read only when a tree is first configured.
 rm -rf "$build_dir"
-cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+"$root/scripts/build.sh" "$build_dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DBUILD_TESTING=OFF -DTARKANIS_WERROR=OFF
-cmake --build "$build_dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 (cd "$build_dir" && cpack -B "$build_dir/cpack")
 
 packages=("$build_dir"/cpack/*.deb)

@@ -3,13 +3,23 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the Qt Test suites a second time as native Wayland clients, against a headless weston of their
 # own: its own XDG_RUNTIME_DIR and socket, started in the background, stopped on every way out.
-# Usage: scripts/test-wayland.sh [BUILD_DIR]   (default build; configured and built as scripts/test.sh does)
+# Usage: scripts/test-wayland.sh [BUILD_DIR]   (a tree that scripts/test.sh has built, whose tests run as
+# they are; without one, build/ is configured and built first, as scripts/test.sh does)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${1:-$root/build}
 
-"$root/scripts/install-deps.sh" test wayland
-"$root/scripts/build.sh" "$build_dir" -DBUILD_TESTING=ON
+if [ $# -gt 0 ]; then
+    build_dir=$1
+    "$root/scripts/install-deps.sh" wayland
+    if [ ! -f "$build_dir/CTestTestfile.cmake" ]; then
+        echo "$build_dir holds no built tests: run scripts/test.sh first, or give no folder" >&2
+        exit 2
+    fi
+else
+    build_dir=$root/build
+    "$root/scripts/install-deps.sh" test wayland
+    "$root/scripts/build.sh" "$build_dir" -DBUILD_TESTING=ON
+fi
 
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-wayland.XXXXXX")
 chmod 700 "$runtime"

@@ -5,13 +5,26 @@ cmake_minimum_required(VERSION 3.25)
 # executable, the desktop entry and the AppStream metainfo (each passing its validator, and naming the
 # installed executable, icons and entry), the hicolor icons at their sizes, the manual page and the
 # package documents.
-# Usage: cmake -DBUILD_DIR=... -DSCRATCH=... -DAPP_ID=... -DBINDIR=... -DDATADIR=... -DMANDIR=...
+# Usage: cmake [-DBUILD_DIR=...] -DSCRATCH=... [-DAPP_ID=...] -DBINDIR=... -DDATADIR=... -DMANDIR=...
 #        -DDOCDIR=... -P install_test.cmake
-file(REMOVE_RECURSE "${SCRATCH}")
-execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${SCRATCH}"
-    RESULT_VARIABLE result OUTPUT_QUIET)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "cmake --install failed: ${result}")
+# With BUILD_DIR, that build is installed into the scratch prefix first and removed after a pass;
+# without it, SCRATCH is a prefix that already holds the files (a package's, unpacked) and is left as
+# it is. Without APP_ID, the application id is the name of the one desktop entry there.
+if(DEFINED BUILD_DIR)
+    file(REMOVE_RECURSE "${SCRATCH}")
+    execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${SCRATCH}"
+        RESULT_VARIABLE result OUTPUT_QUIET)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "cmake --install failed: ${result}")
+    endif()
+endif()
+if(NOT DEFINED APP_ID)
+    file(GLOB entries RELATIVE "${SCRATCH}/${DATADIR}/applications" "${SCRATCH}/${DATADIR}/applications/*.desktop")
+    list(LENGTH entries count)
+    if(NOT count EQUAL 1)
+        message(FATAL_ERROR "not one desktop entry in ${SCRATCH}/${DATADIR}/applications: ${entries}")
+    endif()
+    string(REGEX REPLACE "\\.desktop$" "" APP_ID "${entries}")
 endif()
 
 set(failures)
@@ -104,5 +117,7 @@ if(failures)
     list(JOIN failures "\n" text)
     message(FATAL_ERROR "${text}")
 endif()
-file(REMOVE_RECURSE "${SCRATCH}")
-message(STATUS "installed and valid: ${SCRATCH}")
+if(DEFINED BUILD_DIR)
+    file(REMOVE_RECURSE "${SCRATCH}")
+endif()
+message(STATUS "installed and valid: ${SCRATCH} (${APP_ID})")

@@ -24,6 +24,18 @@ constexpr TwipsRect ClientArea { 0, 0, 4680, 3240 };
 constexpr ControlFont BoldName { "MS Sans Serif", 9.75, true };
 constexpr ControlFont BoldSmall { "MS Sans Serif", 8.25, true };
 
+// The project's homepage as the box shows an address, without the scheme and the closing slash: the
+// whole address would not fit the label that the layout gives it.
+constexpr std::string_view shownAddress(std::string_view url)
+{
+    if (const std::size_t scheme = url.find("://"); scheme != std::string_view::npos)
+        url.remove_prefix(scheme + 3);
+    if (url.ends_with('/'))
+        url.remove_suffix(1);
+    return url;
+}
+const std::string_view Homepage = shownAddress(HomepageUrl);
+
 // The box was drawn with system colours that Qt's palette has no role for; each maps to the nearest
 // role, resolved from the palette whenever it is drawn. The box's own background is the colour of
 // dimmed text, as on an inactive title bar.
@@ -45,7 +57,7 @@ const std::array<Control, 15> AboutBox::Controls { {
     { "Label6[1]", ControlKind::Label, "Frame1", "Map: Hex Crew", { 1440, 1200, 1335, 255 }, keepAt<&AboutBox::Label6, 1>, {}, Ink::Credit, Backdrop::Container, true },
     { "Label7", ControlKind::Label, "Frame1", "Template", { 120, 1440, 4215, 975 }, keep<&AboutBox::Label7> },
     { "Label4", ControlKind::Label, "Frame1", "URL:", { 120, 2400, 495, 255 }, keep<&AboutBox::Label4> },
-    { "Label5", ControlKind::Label, "Frame1", "www.example.org/tarkanis", { 600, 2400, 3135, 255 }, keep<&AboutBox::Label5>, BoldSmall, Ink::Desktop },
+    { "Label5", ControlKind::Label, "Frame1", Homepage, { 600, 2400, 3135, 255 }, keep<&AboutBox::Label5>, BoldSmall, Ink::Desktop },
     { "lblEmail1[0]", ControlKind::Label, "Frame1", "Email: ", { 120, 2640, 495, 255 }, keepAt<&AboutBox::lblEmail1, 0> },
     { "lblEmailAdress1[0]", ControlKind::Label, "Frame1", "editor@example.org", { 600, 2640, 1935, 255 }, keepAt<&AboutBox::lblEmailAdress1, 0>, {}, Ink::Desktop, Backdrop::Window },
     { "lblEmail1[1]", ControlKind::Label, "Frame1", "Email: ", { 120, 2880, 495, 255 }, keepAt<&AboutBox::lblEmail1, 1>, {}, Ink::Ordinary, Backdrop::Container, true },
@@ -58,6 +70,9 @@ AboutBox::AboutBox(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
+    // Shown nowhere, since the box has no title bar, but it names the window for assistive technology
+    // and the window manager.
+    setWindowTitle(QStringLiteral("About Tarkanis Save State Editor"));
     // A dialog, so that Enter presses the default button (and Escape, as in any dialog, closes the box).
     // A tool window stays out of the taskbar; without a frame it has no title bar and cannot be moved.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);

@@ -158,6 +158,8 @@ void MainForm::buildControls()
     setCentralWidget(m_client);
     m_controls = tarkanis::buildControls(Controls, this, m_client);
     Picture1->setFocusPolicy(Qt::StrongFocus);
+    // A focus stop of its own, so a screen reader announces it: by this name, not as an unnamed filler.
+    Picture1->setAccessibleName(QStringLiteral("Save state values"));
 
     // The labels show the names that the model's messages use for the fields, from its table. Each box
     // is named after its label, which is what assistive technology reads out for it.

@@ -6,8 +6,34 @@
 #include "message_text.h"
 
 #include <QFileDialog>
+#include <QSettings>
 
 namespace tarkanis {
+
+namespace {
+
+// Qt's file dialog writes its folder, history and sidebar to the user's "QtProject" settings when it
+// is destroyed and reads them back when the next one is made, so one run would leave them for the
+// next; no attribute or dialog option turns that off. What the dialog stores, and under which keys, is
+// private to it and has changed across releases; that it goes through QSettings in the user scope
+// (QSettings(UserScope, "QtProject"), documented to use the native format) is the same in every Qt 6
+// release, 6.4 and 6.8 among them, and setPath() is the documented way to choose where that scope
+// lives, in either format. Below /dev/null, which is no folder, no file can be read or made, not even
+// by root: QSettings fails quietly and every dialog starts from Qt's defaults. Within a run the dialog
+// still keeps its folder in memory, and OpenFileDialog the chosen name. The program has no settings of
+// its own for this to hide.
+void keepNoSettingsOnDisk()
+{
+    for (const QSettings::Format format : { QSettings::NativeFormat, QSettings::IniFormat })
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
+} // namespace
+
+QtUserInteraction::QtUserInteraction()
+{
+    keepNoSettingsOnDisk();
+}
 
 QString QtUserInteraction::chooseFileToOpen(
     QWidget* parent, const QString& title, const QString& filter, const QString& startFile)

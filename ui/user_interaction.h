@@ -28,8 +28,11 @@ public:
     virtual bool confirmSave(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
+// The real dialogs. They keep nothing from one run of the program for the next.
 class QtUserInteraction final : public UserInteraction {
 public:
+    QtUserInteraction();
+
     QString chooseFileToOpen(
         QWidget* parent, const QString& title, const QString& filter, const QString& startFile) override;
     void showMessage(

@@ -4,7 +4,7 @@
 # Drives the real editor binary in a private X session, the way a person would: only real keyboard
 # and mouse events (xdotool), the real Qt file dialog and message boxes, and a window manager that
 # hands the focus around. After every save the whole file is compared byte for byte with the bytes
-# that save must leave.
+# that save must leave, and a run in a home folder of its own must leave nothing else in it.
 #
 # Usage: tests/e2e/run_e2e.sh PATH/TO/tarkanis-editor
 # E2E_FLOWS names the flows to run (default: all of them, in the order below).
@@ -19,12 +19,12 @@ fi
 editor=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 artifacts=${E2E_ARTIFACTS:-$PWD}
-# shellcheck source=x_session.sh
-source "$here/x_session.sh"
-# shellcheck source=save_state_file.sh
-source "$here/save_state_file.sh"
-# shellcheck source=editor_driver.sh
-source "$here/editor_driver.sh"
+# shellcheck source=../../scripts/lib/x_session.sh
+source "$here/../../scripts/lib/x_session.sh"
+# shellcheck source=../../scripts/lib/save_state_file.sh
+source "$here/../../scripts/lib/save_state_file.sh"
+# shellcheck source=../../scripts/lib/editor_driver.sh
+source "$here/../../scripts/lib/editor_driver.sh"
 
 for tool in Xvfb openbox xdotool xprop xwininfo cmp; do
     if ! command -v "$tool" >/dev/null; then
@@ -247,6 +247,15 @@ about_box_centred() {
     ((dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2))
 }
 
+# The name the window manager and assistive technology see; the box has no title bar to show it.
+about_box_named() {
+    local name
+    name=$(xprop -id "$(about_box)" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
+    [ "$name" = "$1" ] && return 0
+    echo "       the about box's window is named \"$name\""
+    return 1
+}
+
 about_box_closed() {
     wait_until "$timeout" about_box_gone && wait_until "$timeout" main_window_focused
 }
@@ -256,6 +265,8 @@ flow_about_and_exit() {
     help_about || return
     expect "Help > About shows the about box with the focus" wait_until "$timeout" about_box_focused || return
     expect "the about box is centred on the screen" about_box_centred
+    expect "the about box's window is named \"About Tarkanis Save State Editor\"" \
+        about_box_named "About Tarkanis Save State Editor"
     key Return
     expect "Enter closes the about box" about_box_closed || return
     help_about || return
@@ -278,6 +289,46 @@ flow_about_and_exit() {
     status=$?
     editor_pid=
     expect "the program's exit status is 0 (it was $status)" test "$status" -eq 0
+}
+
+# Every entry below FOLDER, as paths relative to it, one a line, sorted.
+entries_below() {
+    (cd "$1" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort)
+}
+
+# FOLDER holds exactly ENTRY..., and says what it holds when it does not.
+holds_only() {
+    local folder=$1 found expected
+    shift
+    found=$(entries_below "$folder")
+    expected=$(printf '%s\n' "$@" | LC_ALL=C sort)
+    [ "$found" = "$expected" ] && return 0
+    echo "       $folder holds:"
+    printf '%s\n' "$found" | sed 's/^/         /'
+    return 1
+}
+
+# A new user's first run, with a home folder that holds nothing but a save state: Load it, Save, open
+# the about box, Exit. The program keeps nothing between runs, so afterwards the home folder holds the
+# save state and nothing else: no settings of the program's, nor of Qt's file dialog's.
+flow_keeps_nothing_in_home() {
+    local home="$work/new user" file
+    mkdir -p "$home"
+    file="$home/tarkanis.zs1"
+    fresh_save_state "$file"
+    expected_file "$work/original.zst" "$work/new-user-saved.zst" "${original_fields[@]}" CurrentPPower=0 MaxAPower=0
+
+    expect "the editor starts with a home folder that holds only a save state" start_editor HOME="$home" \
+        XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
+        XDG_STATE_HOME="$home/.local/state" || return
+    expect "the file loads" load_path "$file" || return
+    save_and_compare "$file" "$work/new-user-saved.zst" "Save writes the loaded values" || return
+    help_about || return
+    expect "Help > About shows the about box" wait_until "$timeout" about_box_focused || return
+    key Return
+    expect "Enter closes the about box" about_box_closed || return
+    exit_and_expect_status_0 || return
+    expect "the home folder holds the save state and nothing else" holds_only "$home" tarkanis.zs1
 }
 
 # The desktop's large-text setting: a font half as large again. The window grows to fit it, and the
@@ -319,11 +370,6 @@ make_pattern_file "$work/original.zst" 10240
 for pair in "${original_fields[@]}"; do
     set_field "$work/original.zst" "${pair%%=*}" "${pair#*=}"
 done
-# A sanitizer build of the editor: libxkbcommon-x11 copies the keymap's names with strndup from
-# buffers that are not NUL-terminated, which ASan's strict string checks report in that library.
-if [ -n "${ASAN_OPTIONS:-}" ]; then
-    export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
-fi
 # The dialog starts in the working directory; keep it small and ours.
 cd "$work" || exit 2
 
@@ -333,7 +379,8 @@ if ! x_session_start --window-manager; then
 fi
 echo "# X display $DISPLAY, editor $editor"
 
-for flow in ${E2E_FLOWS:-first_load_cancelled round_trip typing_limits refused_saves about_and_exit large_font}; do
+for flow in ${E2E_FLOWS:-first_load_cancelled round_trip typing_limits refused_saves about_and_exit \
+    keeps_nothing_in_home large_font}; do
     echo "# $flow"
     failed_before=$failed
     if ! "flow_$flow"; then

@@ -3,27 +3,36 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Debian package as a distribution and a user meet it:
 #   1. lintian finds no error and no warning in it;
-#   2. its desktop entry and AppStream metainfo pass desktop-file-validate and appstreamcli;
-#   3. apt installs it, with what it depends on, into a fresh Debian 12 root (debootstrap minbase)
-#      that holds nothing else, and the program installed there shows its window on an X server and
-#      opens Help > About with its picture (read through an image plugin the package must pull in);
+#   2. its files pass the build's install test (tests/install_test.cmake): the desktop entry and the
+#      AppStream metainfo pass their validators and name what is installed, the icons are whole;
+#   3. apt installs it without recommended packages, with what it depends on, into a fresh root of
+#      the Debian release given (debootstrap minbase) that holds nothing else, and the program
+#      installed there shows its window on an X server and opens Help > About with its picture (read
+#      through an image plugin the package must pull in);
 #   4. apt-get purge then leaves none of the package's files behind.
-# Usage: tests/package/check_package.sh [PACKAGE.deb]   (without one, scripts/package.sh makes it)
-# Needs root (debootstrap, mount, chroot). DEBIAN_MIRROR names the mirror (http://deb.debian.org/debian
-# unless set); TMPDIR the folder for the new root (/var/tmp unless set). Every wait has a time limit.
+# Usage: tests/package/check_package.sh [RELEASE] [PACKAGE.deb]
+#   RELEASE: bookworm (Debian 12, unless given) or trixie (Debian 13); without a package,
+#   scripts/package.sh makes it.
+# Needs root (debootstrap, mount, chroot). The root comes from the archive that this machine's apt
+# sources name (DEBIAN_MIRROR, when set, instead) and lies in TMPDIR (/var/tmp unless set). Every wait
+# has a time limit.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=tests/e2e/x_session.sh
-source "$root/tests/e2e/x_session.sh"
-# shellcheck source=tests/e2e/editor_driver.sh
-source "$root/tests/e2e/editor_driver.sh"
+# shellcheck source=tests/debian/fresh_root.sh
+source "$root/tests/debian/fresh_root.sh"
+# shellcheck source=scripts/lib/x_session.sh
+source "$root/scripts/lib/x_session.sh"
+# shellcheck source=scripts/lib/editor_driver.sh
+source "$root/scripts/lib/editor_driver.sh"
 
-app_id=org.example.TarkanisEditor
 title='^Tarkanis Save State Editor$'
-mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
 
+release=bookworm
+case "${1:-}" in
+    bookworm | trixie) release=$1 && shift ;;
+esac
 if [ $# -gt 1 ]; then
-    echo "Usage: $0 [PACKAGE.deb]" >&2
+    echo "Usage: $0 [bookworm|trixie] [PACKAGE.deb]" >&2
     exit 2
 fi
 if [ "$(id -u)" -ne 0 ]; then
@@ -39,56 +48,26 @@ step() {
 
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/tarkanis-package.XXXXXX")
 target="$work/root"
-mounts=()
 program_pid=
 X_SESSION_DIR='' X_SERVER_PID='' X_WM_PID=''
 
-# Runs on every exit: stops what was started, unmounts in reverse order, and removes the work folder
-# only once nothing is mounted below it (a bind mount of /dev must never be deleted through).
+# Runs on every exit: stops what was started, then unmounts and removes the root.
 cleanup() {
-    local status=$? index
-    trap - EXIT INT TERM
+    local status=$?
+    trap - EXIT INT TERM HUP
     # Whatever fails in here, the rest must still run.
     set +eu
     if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
         kill -KILL "$program_pid" 2>/dev/null
     fi
     [ -n "$X_SESSION_DIR" ] && x_session_stop 2>/dev/null
-    for ((index = ${#mounts[@]} - 1; index >= 0; index--)); do
-        umount -R "${mounts[index]}" 2>/dev/null || umount -R -l "${mounts[index]}"
-    done
-    # debootstrap mounts /proc and /sys in the root itself while it runs; a timeout can leave them.
-    findmnt -rn -o TARGET | grep "^$work/" | sort -r | while read -r mount_point; do
-        umount -R "$mount_point" 2>/dev/null || umount -R -l "$mount_point"
-    done
-    if findmnt -rn -o TARGET | grep -q "^$work/"; then
-        echo "Still mounted below $work; it is left in place:" >&2
-        findmnt -rn -o TARGET | grep "^$work/" >&2
-        status=1
-    else
-        rm -rf --one-file-system "$work"
-    fi
+    fresh_root_remove "$work" || status=1
     exit "$status"
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-# run_logged SECONDS LOG COMMAND...: runs COMMAND with a time limit, its output in LOG, which is shown
-# on failure.
-run_logged() {
-    local seconds=$1 log=$2
-    shift 2
-    if ! timeout --kill-after=10 "$seconds" "$@" >"$log" 2>&1; then
-        echo "Failed (or timed out after $seconds s): $*" >&2
-        tail -n 40 "$log" >&2
-        return 1
-    fi
-}
+fresh_root_traps cleanup
 
 # Runs a command inside the new root with a clean environment; NAME=VALUE arguments come first.
-in_target=(chroot "$target" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
-    DEBIAN_FRONTEND=noninteractive)
+in_target=(chroot "$target" "${fresh_root_env[@]}")
 in_target() {
     "${in_target[@]}" "$@"
 }
@@ -96,7 +75,7 @@ in_target() {
 package=${1:-}
 if [ -z "$package" ]; then
     step "Building the package"
-    "$root/scripts/package.sh" | tee "$work/package.log"
+    run_bounded 1800 "$root/scripts/package.sh" | tee "$work/package.log"
     package=$(tail -n 1 "$work/package.log")
 fi
 package=$(realpath "$package")
@@ -104,31 +83,24 @@ package=$(realpath "$package")
 name=$(dpkg-deb --field "$package" Package)
 
 step "lintian $(basename "$package")"
-timeout 600 lintian --fail-on error,warning --display-info "$package"
+run_bounded 600 lintian --fail-on error,warning --display-info "$package"
 
-step "Validating the desktop entry and the metainfo in the package"
+step "Checking the installed files in the package: desktop entry, metainfo, icons, manual page"
 dpkg-deb --extract "$package" "$work/contents"
-desktop-file-validate "$work/contents/usr/share/applications/$app_id.desktop"
-appstreamcli validate --no-net "$work/contents/usr/share/metainfo/$app_id.metainfo.xml"
-# The tree check also finds the desktop entry that the metainfo's launchable names.
-appstreamcli validate-tree --no-net "$work/contents"
+# The same check as the build's install test, on the package's own files.
+cmake -DSCRATCH="$work/contents/usr" -DBINDIR=bin -DDATADIR=share -DMANDIR=share/man \
+    -DDOCDIR="share/doc/$name" -P "$root/tests/install_test.cmake"
 
-step "Making a fresh Debian 12 root (debootstrap minbase, $mirror)"
-run_logged 900 "$work/debootstrap.log" debootstrap --variant=minbase bookworm "$target" "$mirror"
-mount -t proc proc "$target/proc" && mounts+=("$target/proc")
-mount -t sysfs sysfs "$target/sys" && mounts+=("$target/sys")
-mount --rbind /dev "$target/dev" && mounts+=("$target/dev")
-mount --make-rslave "$target/dev"
-cp /etc/resolv.conf "$target/etc/resolv.conf"
-# No service of a dependency starts inside the root.
-printf '#!/bin/sh\nexit 101\n' >"$target/usr/sbin/policy-rc.d"
-chmod 755 "$target/usr/sbin/policy-rc.d"
+step "Making a fresh $release root"
+fresh_root_make "$release" "$target" "$work/debootstrap.log"
 
-step "Installing $(basename "$package") with apt"
+# Without recommended packages, as a careful user installs it: the package's own dependencies alone
+# must bring everything the program needs.
+step "Installing $(basename "$package") with apt --no-install-recommends"
 cp "$package" "$target/tmp/"
 run_logged 600 "$work/apt-update.log" "${in_target[@]}" apt-get update
 run_logged 900 "$work/apt-install.log" "${in_target[@]}" \
-    apt-get install -y "./tmp/$(basename "$package")"
+    apt-get install -y --no-install-recommends "./tmp/$(basename "$package")"
 # shellcheck disable=SC2016 # dpkg-query's own field syntax
 status=$(in_target dpkg-query -W -f '${Status}' "$name")
 if [ "$status" != "install ok installed" ]; then
@@ -144,7 +116,8 @@ step "Starting the installed tarkanis-editor under Xvfb"
 # A window manager (on the host too) gives the window the keyboard focus, to open the about box.
 x_session_start --window-manager
 mkdir -p "$target/tmp/.X11-unix"
-mount --bind /tmp/.X11-unix "$target/tmp/.X11-unix" && mounts+=("$target/tmp/.X11-unix")
+mount --bind /tmp/.X11-unix "$target/tmp/.X11-unix"
+mount --make-private "$target/tmp/.X11-unix"
 mkdir -p "$target/run/user" && mkdir -m 700 "$target/run/user/0"
 # Started straight from this shell, not through a function, so that $! is the program itself: chroot
 # and env each replace themselves with the next.
@@ -187,7 +160,6 @@ wait "$program_pid" 2>/dev/null || true
 program_pid=
 x_session_stop
 umount "$target/tmp/.X11-unix"
-unset 'mounts[-1]'
 
 step "apt-get purge $name"
 run_logged 600 "$work/apt-purge.log" "${in_target[@]}" apt-get purge -y "$name"
@@ -216,4 +188,4 @@ if [ ${#left[@]} -ne 0 ]; then
     exit 1
 fi
 echo "Nothing of $name is left: all $(wc -l <"$work/files") paths are gone or belong to other packages"
-step "Package checks passed"
+step "Package checks passed on $release"

@@ -675,12 +675,13 @@ QByteArray theirBytes()
 }
 
 // Sets the time of the last change far from now, so that a change never hides behind a coarse clock.
+// An instant, so the time zone it is read in does not matter (and Qt 6.8 deprecates naming one here).
 void setLongAgo(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite)
         || !file.setFileTime(
-            QDateTime::fromSecsSinceEpoch(1'000'000'000, Qt::UTC), QFileDevice::FileModificationTime))
+            QDateTime::fromSecsSinceEpoch(1'000'000'000), QFileDevice::FileModificationTime))
         qFatal("Cannot set the time of %s", qPrintable(path));
 }
 

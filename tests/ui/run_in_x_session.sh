@@ -6,8 +6,8 @@
 # Usage: tests/ui/run_in_x_session.sh PROGRAM [ARGUMENTS...]   (NAME=VALUE... before it: its environment)
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=../e2e/x_session.sh
-source "$here/../e2e/x_session.sh"
+# shellcheck source=../../scripts/lib/x_session.sh
+source "$here/../../scripts/lib/x_session.sh"
 
 settings=()
 while [ $# -gt 0 ] && [[ $1 == *=* ]]; do
@@ -17,11 +17,6 @@ done
 if [ $# -eq 0 ]; then
     echo "usage: $0 [NAME=VALUE...] PROGRAM [ARGUMENTS...]" >&2
     exit 2
-fi
-# Under AddressSanitizer: libxkbcommon-x11 copies the keymap's names with strndup from buffers that are
-# not NUL-terminated, which ASan's strict string checks report in that library.
-if [ -n "${ASAN_OPTIONS:-}" ]; then
-    export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 fi
 trap x_session_stop EXIT
 x_session_start || exit 1

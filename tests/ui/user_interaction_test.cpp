@@ -4,10 +4,14 @@
 #include "user_interaction.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QFileDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <utility>
 
 using namespace tarkanis;
 
@@ -22,14 +26,43 @@ QMessageBox* openMessageBox()
     return nullptr;
 }
 
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// Every file and folder below `folder`, hidden ones included, as paths relative to it.
+QStringList entriesBelow(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << QDir(folder).relativeFilePath(it.next());
+    entries.sort();
+    return entries;
+}
+
 } // namespace
 
 class UserInteractionTest : public QObject {
     Q_OBJECT
 
+public:
+    // The process's home folder; main() points HOME and the XDG folders into it before Qt starts.
+    explicit UserInteractionTest(QString home)
+        : m_home(std::move(home))
+    { }
+
 private slots:
     void confirmSaveAsksWithSaveAndCancel_data();
     void confirmSaveAsksWithSaveAndCancel();
+    void openDialogNeitherReadsNorWritesQtSettings();
+
+private:
+    QString m_home;
+    QTemporaryDir m_elsewhere;
 };
 
 void UserInteractionTest::confirmSaveAsksWithSaveAndCancel_data()
@@ -92,5 +125,70 @@ void UserInteractionTest::confirmSaveAsksWithSaveAndCancel()
     QCOMPARE(answer, expected);
 }
 
-QTEST_MAIN(UserInteractionTest)
+// The settings an earlier run of some Qt program left in the home folder, as Qt writes them, with a
+// folder of their own in the dialog's history and sidebar: a dialog that read them would show it, one
+// that wrote them would change them.
+void UserInteractionTest::openDialogNeitherReadsNorWritesQtSettings()
+{
+    QVERIFY(m_elsewhere.isValid());
+    const QString folder = QDir(m_elsewhere.path()).absolutePath();
+    const QUrl folderUrl = QUrl::fromLocalFile(folder);
+    const QString settingsPath = m_home + QStringLiteral("/.config/QtProject.conf");
+    QVERIFY(QDir().mkpath(m_home + QStringLiteral("/.config")));
+    {
+        QFile settings(settingsPath);
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        const QByteArray url = folderUrl.toEncoded();
+        settings.write("[FileDialog]\nhistory=" + url + "\nlastVisited=" + url + "\nshortcuts=file:, " + url
+            + "\nsidebarWidth=90\n");
+    }
+    const QByteArray before = contentsOf(settingsPath);
+    const QStringList entriesBefore = entriesBelow(m_home);
+
+    struct Seen {
+        bool found = false;
+        QStringList history;
+        QList<QUrl> sidebar;
+    } seen;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget)) {
+                seen = { true, dialog->history(), dialog->sidebarUrls() };
+                dialog->reject();
+            }
+        }
+    });
+    QtUserInteraction interaction;
+    const QString chosen = interaction.chooseFileToOpen(
+        nullptr, QStringLiteral("Open"), QStringLiteral("States (*.zs*)"), QString());
+
+    QVERIFY(seen.found);
+    QCOMPARE(chosen, QString());
+    QVERIFY2(!seen.history.contains(folder), "the dialog took its history from the settings");
+    QVERIFY2(!seen.sidebar.contains(folderUrl), "the dialog took its sidebar from the settings");
+    // The dialog has been destroyed, which is when Qt writes its settings.
+    QCOMPARE(contentsOf(settingsPath), before);
+    QCOMPARE(entriesBelow(m_home), entriesBefore);
+}
+
+// A home folder of the test's own, set before Qt first looks for the user's folders, so that the
+// test neither reads nor touches the files of whoever runs it.
+int main(int argc, char* argv[])
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        qFatal("No temporary folder for the home folder");
+    const QByteArray path = QFile::encodeName(home.path());
+    qputenv("HOME", path);
+    qputenv("XDG_CONFIG_HOME", path + "/.config");
+    qputenv("XDG_CACHE_HOME", path + "/.cache");
+    qputenv("XDG_DATA_HOME", path + "/.local/share");
+    qputenv("XDG_STATE_HOME", path + "/.local/state");
+
+    QApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    UserInteractionTest test(home.path());
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "user_interaction_test.moc"

@@ -229,6 +229,7 @@ private slots:
     void lineBoxHeightIsTheSizeHintWithoutItsFloor();
     void textBoxesAreNamedByTheirLabels_data();
     void textBoxesAreNamedByTheirLabels();
+    void everyFocusStopIsNamed();
     void aboutBoxPictureAndButtonAreNamed();
     void pictureIsDrawnForItsSizeAndPixelRatio();
     void contrastRatio_data();
@@ -454,10 +455,31 @@ void WindowLayoutTest::textBoxesAreNamedByTheirLabels()
     QCOMPARE(accessibleName(target), shown);
 }
 
+// Whatever takes the keyboard focus is announced by a name, Picture1 included.
+void WindowLayoutTest::everyFocusStopIsNamed()
+{
+    ScriptedInteraction interaction;
+    MainForm form(interaction);
+    form.show();
+    QStringList unnamed;
+    int stops = 0;
+    for (QWidget* widget : form.findChildren<QWidget*>()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus))
+            continue;
+        ++stops;
+        if (accessibleName(widget).isEmpty())
+            unnamed << widget->objectName();
+    }
+    QCOMPARE(stops, 10);
+    QCOMPARE(unnamed, QStringList());
+    QCOMPARE(accessibleName(form.Picture1), QStringLiteral("Save state values"));
+}
+
 void WindowLayoutTest::aboutBoxPictureAndButtonAreNamed()
 {
     AboutBox box;
     box.show();
+    QCOMPARE(accessibleName(&box), QStringLiteral("About Tarkanis Save State Editor"));
     QVERIFY(!accessibleName(box.Image1).isEmpty());
     QCOMPARE(accessibleName(box.cmdExit), QStringLiteral("Exit"));
 }

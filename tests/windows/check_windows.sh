@@ -44,8 +44,8 @@ for package in "$installer" "$zip"; do
     [ -f "$package" ] || { echo "scripts/package-windows.sh did not make $package" >&2; exit 1; }
 done
 
-# shellcheck source=../e2e/x_session.sh
-source "$root/tests/e2e/x_session.sh"
+# shellcheck source=../../scripts/lib/x_session.sh
+source "$root/scripts/lib/x_session.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-windows.XXXXXX")
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 editor_pid=

@@ -10,7 +10,7 @@
 #                 Qt Test under wine writes nothing that reaches the terminal
 #   --on-display  the program shows its windows on the X display through wine, with Qt's Windows
 #                 platform: the platform and theme that an X session names for Linux programs
-#                 (tests/e2e/x_session.sh) are not passed on
+#                 (scripts/lib/x_session.sh) are not passed on
 #
 # Wine hands a Windows program none of the QT_* variables of its environment (it keeps them for its own
 # use), but passes WINEQT_FOO on as QT_FOO: each QT_ variable is given that way.

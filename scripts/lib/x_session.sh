@@ -67,6 +67,11 @@ x_session_start() {
     unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_STYLE_OVERRIDE
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$X_SESSION_DIR/no-bus"
     export QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=generic LANG=C.UTF-8 LC_ALL=C.UTF-8
+    # A sanitizer build under X: libxkbcommon-x11 copies the keymap's names with strndup from buffers
+    # that are not NUL-terminated, which ASan's strict string checks report in that library.
+    if [ -n "${ASAN_OPTIONS:-}" ]; then
+        export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+    fi
 
     if $with_wm; then
         openbox --sm-disable >"$X_SESSION_DIR/openbox.log" 2>&1 &

@@ -1,0 +1,206 @@
+# SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=bash
+# Sourced by tests/package/check_package.sh and tests/debian/test_in_fresh_root.sh: a fresh Debian root
+# made by debootstrap (minbase) from the archive that this machine's own apt sources name, with what
+# programs inside need mounted in it, commands run in it with a clean environment, and its removal,
+# which unmounts everything below the work folder first and removes nothing while anything is still
+# mounted there (a bind mount of /dev must never be deleted through).
+# Needs root, debootstrap and coreutils' timeout. Every wait has a time limit.
+
+# Runs a command inside a root with a clean environment: chroot ROOT "${fresh_root_env[@]}" COMMAND...
+# (NAME=VALUE arguments before COMMAND add to it).
+# shellcheck disable=SC2034 # used by the scripts that source this file
+fresh_root_env=(/usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
+    DEBIAN_FRONTEND=noninteractive)
+
+# fresh_root_traps FUNCTION: FUNCTION runs on every way out, a signal's too (each signal ends the script
+# with its own status, and the EXIT trap then runs FUNCTION once).
+fresh_root_traps() {
+    # shellcheck disable=SC2064 # the function's name is fixed now
+    trap "$1" EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    trap 'exit 129' HUP
+}
+
+# The process of the command that run_bounded runs, while it runs: fresh_root_remove stops it.
+bounded_pid=
+
+# run_bounded SECONDS COMMAND...: runs COMMAND with a time limit, and waits for it in a way that lets a
+# signal to this shell run its traps at once (bash runs none while a command runs in the foreground).
+run_bounded() {
+    local seconds=$1 status=0
+    shift
+    timeout --kill-after=10 "$seconds" "$@" &
+    bounded_pid=$!
+    wait "$bounded_pid" || status=$?
+    bounded_pid=
+    return "$status"
+}
+
+# run_logged SECONDS LOG COMMAND...: run_bounded with the output in LOG, which is shown on failure.
+run_logged() {
+    local seconds=$1 log=$2
+    shift 2
+    if ! run_bounded "$seconds" "$@" >"$log" 2>&1; then
+        echo "Failed (or timed out after $seconds s): $*" >&2
+        tail -n 40 "$log" >&2
+        return 1
+    fi
+}
+
+# The Debian archive (not the security one) that this machine's apt sources name, the first found in
+# /etc/apt/sources.list.d/*.sources and then in the one-line lists; DEBIAN_MIRROR, when set, instead.
+debian_archive() {
+    if [ -n "${DEBIAN_MIRROR:-}" ]; then
+        echo "$DEBIAN_MIRROR"
+        return
+    fi
+    local uri sources=(/etc/apt/sources.list.d/*.sources)
+    local lists=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list)
+    # A stanza whose types include deb and one of whose suites is a release itself (bookworm, stable),
+    # not bookworm-updates or bookworm-security.
+    uri=$(cat "${sources[@]}" 2>/dev/null | awk '
+        BEGIN { RS = ""; FS = "\n" }
+        {
+            types = ""; uris = ""; suites = ""; enabled = "yes"
+            for (i = 1; i <= NF; i++) {
+                if ($i ~ /^#/ || !match($i, /^[A-Za-z-]+:/)) continue
+                key = tolower(substr($i, 1, RLENGTH - 1)); value = substr($i, RLENGTH + 1)
+                if (key == "types") types = value
+                else if (key == "uris") uris = value
+                else if (key == "suites") suites = value
+                else if (key == "enabled") enabled = value
+            }
+            if (enabled ~ /no/ || (" " types " ") !~ /[ \t]deb[ \t]/) next
+            n = split(suites, suite, /[ \t]+/)
+            for (i = 1; i <= n; i++) {
+                if (suite[i] !~ /^[a-z]+$/) continue
+                split(uris, uri, /[ \t]+/)
+                print (uri[1] != "" ? uri[1] : uri[2])
+                exit
+            }
+        }' | head -n 1)
+    if [ -z "$uri" ]; then
+        uri=$(cat "${lists[@]}" 2>/dev/null | sed -e 's/#.*//' -e 's/\[[^]]*\]//' | awk '
+            $1 == "deb" && $3 ~ /^[a-z]+$/ { print $2; exit }')
+    fi
+    if [ -z "$uri" ]; then
+        echo "No Debian archive in this machine's apt sources; set DEBIAN_MIRROR" >&2
+        return 1
+    fi
+    echo "${uri%/}"
+}
+
+# fresh_root_base RELEASE ROOT LOG: a minbase RELEASE in ROOT, a folder that does not exist yet, made
+# by debootstrap (its output in LOG). Debootstrap's result is kept as a tarball per release, archive
+# and day in FRESH_ROOT_CACHE (/var/cache/tarkanis-editor unless set; set it empty for none), and a
+# later root of the same day is extracted anew from it rather than downloaded again: each root is still
+# fresh, with nothing in it that ran before.
+fresh_root_base() {
+    local release=$1 target=$2 log=$3 archive cache=${FRESH_ROOT_CACHE-/var/cache/tarkanis-editor}
+    local prefix tarball partial old
+    archive=$(debian_archive) || return 1
+    prefix="$cache/$release-${archive//[^A-Za-z0-9.]/_}-"
+    tarball="$prefix$(date -u +%Y%m%d).tar"
+    if [ -n "$cache" ] && [ -f "$tarball" ]; then
+        echo "$release (debootstrap minbase from $archive) extracted from $tarball"
+        mkdir "$target" \
+            && run_logged 600 "$log" tar --numeric-owner --xattrs -xpf "$tarball" -C "$target"
+        return
+    fi
+    echo "debootstrap --variant=minbase $release from $archive"
+    run_logged 900 "$log" debootstrap --variant=minbase "$release" "$target" "$archive" || return 1
+    [ -n "$cache" ] || return 0
+    # Written aside and renamed, so that a run beside this one never extracts half a tarball. A cache
+    # that cannot be written costs time, never the root.
+    if mkdir -p "$cache" && partial=$(mktemp "$tarball.XXXXXX") \
+        && timeout 600 tar --numeric-owner --xattrs -cpf "$partial" -C "$target" . \
+        && mv -f "$partial" "$tarball"; then
+        for old in "$prefix"*.tar; do
+            [ "$old" = "$tarball" ] || rm -f "$old"
+        done
+    else
+        echo "The base of $release was not kept in $cache" >&2
+        [ -n "${partial:-}" ] && rm -f "$partial"
+    fi
+    return 0
+}
+
+# fresh_root_make RELEASE ROOT LOG: a fresh minbase RELEASE in ROOT (fresh_root_base), below a work
+# folder that fresh_root_remove removes, with what programs inside need mounted in it: ROOT over
+# itself, so that a mount namespace made inside has a "/" it can make private; /proc; /sys; this
+# machine's /dev and /dev/pts; and fresh tmpfs on /dev/shm and /tmp. The binds are made private at
+# once, so that nothing mounted inside reaches this machine's own /dev.
+fresh_root_make() {
+    local release=$1 target=$2 log=$3
+    fresh_root_base "$release" "$target" "$log" || return 1
+    mount --bind "$target" "$target" && mount --make-private "$target" \
+        && mount -t proc proc "$target/proc" \
+        && mount -t sysfs sysfs "$target/sys" \
+        && mount --bind /dev "$target/dev" && mount --make-private "$target/dev" \
+        && mount --bind /dev/pts "$target/dev/pts" && mount --make-private "$target/dev/pts" \
+        && mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$target/dev/shm" \
+        && mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$target/tmp" \
+        || return 1
+    cp /etc/resolv.conf "$target/etc/resolv.conf"
+    # No service of a package installed in there starts (nor could: there is no init).
+    printf '#!/bin/sh\nexit 101\n' >"$target/usr/sbin/policy-rc.d"
+    chmod 755 "$target/usr/sbin/policy-rc.d"
+}
+
+# The mount points below FOLDER, from /proc/self/mountinfo (each once, deepest first).
+mounts_below() {
+    awk -v below="$1/" 'index($5, below) == 1 { print $5 }' /proc/self/mountinfo | sort -ru
+}
+
+# Processes whose root folder lies below FOLDER: those started inside a root there.
+processes_below() {
+    local link
+    for link in /proc/[0-9]*/root; do
+        case $(readlink "$link" 2>/dev/null) in
+            "$1"/*) link=${link#/proc/} && echo "${link%/root}" ;;
+        esac
+    done
+}
+
+# fresh_root_remove WORK: ends what still runs in a root below WORK, unmounts everything mounted below
+# it (debootstrap's own /proc and /sys too, should a time limit have stopped it), and removes WORK only
+# when /proc/self/mountinfo shows nothing mounted below it any more; otherwise it leaves WORK in place,
+# says what is still mounted, and fails.
+fresh_root_remove() {
+    local work=$1 pid mount_point tries
+    [ -n "$work" ] && [ -d "$work" ] || return 0
+    # timeout hands the signal on to its command (debootstrap, say), which must not write into the root
+    # while it goes.
+    if [ -n "$bounded_pid" ] && kill -0 "$bounded_pid" 2>/dev/null; then
+        kill -TERM "$bounded_pid" 2>/dev/null || true
+        for ((tries = 0; tries < 150; tries++)); do
+            kill -0 "$bounded_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$bounded_pid" 2>/dev/null || true
+        bounded_pid=
+    fi
+    for pid in $(processes_below "$work"); do
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    for ((tries = 0; tries < 50; tries++)); do
+        [ -z "$(processes_below "$work")" ] && break
+        sleep 0.1
+    done
+    # Stacked mounts show more than once; each pass unmounts the topmost of each.
+    for ((tries = 0; tries < 5; tries++)); do
+        [ -z "$(mounts_below "$work")" ] && break
+        while read -r mount_point; do
+            umount "$mount_point" 2>/dev/null || umount -l "$mount_point" 2>/dev/null || true
+        done < <(mounts_below "$work")
+    done
+    if [ -n "$(mounts_below "$work")" ]; then
+        echo "Still mounted below $work, which is left in place:" >&2
+        mounts_below "$work" | sed 's/^/  /' >&2
+        return 1
+    fi
+    rm -rf --one-file-system "$work"
+}
