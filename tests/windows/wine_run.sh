@@ -74,14 +74,6 @@ if [ ! -f "$made" ]; then
     exec 9>&-
 fi
 
-# Wine's server ends a few seconds after its last program, and a program that starts in that instant
-# finds it gone ("wine client error: ... Connection reset by peer"); on a busy machine the gap between
-# two tests is often that long. For the tests a server is started that waits 30 s for the next one and
-# then ends on its own (when one is running already, this does nothing).
-if ! $on_display; then
-    wineserver -p30 2>/dev/null || true
-fi
-
 if ! $qtest; then
     exec wine "$@"
 fi
