@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -26,11 +27,13 @@ QMessageBox* openMessageBox()
     return nullptr;
 }
 
+#ifndef Q_OS_WIN
 QByteArray contentsOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
+#endif
 
 // Every file and folder below `folder`, hidden ones included, as paths relative to it.
 QStringList entriesBelow(const QString& folder)
@@ -133,6 +136,28 @@ void UserInteractionTest::openDialogNeitherReadsNorWritesQtSettings()
     QVERIFY(m_elsewhere.isValid());
     const QString folder = QDir(m_elsewhere.path()).absolutePath();
     const QUrl folderUrl = QUrl::fromLocalFile(folder);
+#ifdef Q_OS_WIN
+    // In the registry, where Qt keeps them on Windows; the test's own wine prefix or user holds them.
+    QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+    settings.beginGroup(QStringLiteral("FileDialog"));
+    settings.setValue(QStringLiteral("history"), QStringList { folderUrl.toString() });
+    settings.setValue(QStringLiteral("lastVisited"), folderUrl);
+    settings.setValue(
+        QStringLiteral("shortcuts"), QStringList { QStringLiteral("file:"), folderUrl.toString() });
+    settings.setValue(QStringLiteral("sidebarWidth"), 90);
+    settings.endGroup();
+    settings.sync();
+    const auto saved = [&] {
+        settings.sync();
+        settings.beginGroup(QStringLiteral("FileDialog"));
+        QVariantMap values;
+        for (const QString& key : settings.allKeys())
+            values.insert(key, settings.value(key));
+        settings.endGroup();
+        return values;
+    };
+    const QVariantMap before = saved();
+#else
     const QString settingsPath = m_home + QStringLiteral("/.config/QtProject.conf");
     QVERIFY(QDir().mkpath(m_home + QStringLiteral("/.config")));
     {
@@ -143,6 +168,7 @@ void UserInteractionTest::openDialogNeitherReadsNorWritesQtSettings()
             + "\nsidebarWidth=90\n");
     }
     const QByteArray before = contentsOf(settingsPath);
+#endif
     const QStringList entriesBefore = entriesBelow(m_home);
 
     struct Seen {
@@ -167,7 +193,11 @@ void UserInteractionTest::openDialogNeitherReadsNorWritesQtSettings()
     QVERIFY2(!seen.history.contains(folder), "the dialog took its history from the settings");
     QVERIFY2(!seen.sidebar.contains(folderUrl), "the dialog took its sidebar from the settings");
     // The dialog has been destroyed, which is when Qt writes its settings.
+#ifdef Q_OS_WIN
+    QCOMPARE(saved(), before);
+#else
     QCOMPARE(contentsOf(settingsPath), before);
+#endif
     QCOMPARE(entriesBelow(m_home), entriesBefore);
 }
 
