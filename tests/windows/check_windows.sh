@@ -29,9 +29,11 @@ build_dir="$root/build-windows"
 "$root/scripts/build-windows.sh" "$build_dir"
 
 step "Model and window tests under wine"
-# Now and then wine fails to start a program at all while many start at once (no output, an exit
-# within milliseconds); such a test is run once more. A test that really fails fails twice.
-(cd "$build_dir/windows" && ctest --output-on-failure --parallel "$jobs" --timeout 300 --repeat until-pass:2)
+# Now and then wine fails to start a program at all while many start at once ("wine client error:
+# Connection reset by peer" as its server ends; no output, an exit within milliseconds): about one
+# test in a hundred on two CPUs. Such a test is run again, up to twice; a test that really fails
+# fails all three times.
+(cd "$build_dir/windows" && ctest --output-on-failure --parallel "$jobs" --timeout 300 --repeat until-pass:3)
 # Each check that cannot hold here, with the reason it gave.
 awk '/^\[ RUN      \]/ { test = $4 }
     /: Skipped$/ { getline why; print "skipped: " test ": " why }
