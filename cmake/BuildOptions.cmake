@@ -7,6 +7,11 @@ add_library(tarkanis_build_options INTERFACE)
 target_compile_options(tarkanis_build_options INTERFACE
     $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion>
     $<$<CXX_COMPILER_ID:MSVC>:/W4 /permissive->)
+# On Windows, <windows.h> without the rarely used APIs and without its min and max macros, which would
+# otherwise stand in for std::min and std::max in every file that includes it.
+if(WIN32)
+    target_compile_definitions(tarkanis_build_options INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX)
+endif()
 if(TARKANIS_WERROR)
     target_compile_options(tarkanis_build_options INTERFACE
         $<$<CXX_COMPILER_ID:GNU,Clang>:-Werror>

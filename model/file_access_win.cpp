@@ -8,12 +8,6 @@
 #include "file_access.h"
 #include "file_fault_hook.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <algorithm>
 #include <cwctype>
 #include <string>
