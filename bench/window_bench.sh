@@ -101,6 +101,15 @@ slowest() {
     printf '%s\n' "$@" | sort -n | tail -n 1
 }
 
+# One row of the report: LABEL, the MEDIAN of the RUNS and the fastest and slowest of them, each shown
+# by FORMAT (ms or mib).
+report_row() {
+    local label=$1 format=$2 median=$3
+    shift 3
+    printf '  %-12s %10s   (fastest %s, slowest %s)\n' "$label" "$("$format" "$median")" \
+        "$("$format" "$(fastest "$@")")" "$("$format" "$(slowest "$@")")"
+}
+
 echo "Window and system calls: $(date -u +%Y-%m-%d), $(nproc) CPUs, $(uname -sr), Qt $(pkg-config --modversion Qt6Widgets 2>/dev/null || echo '?'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # --- 1. Start-up time and peak memory ----------------------------------------------------------------
@@ -205,16 +214,12 @@ em=$(median "${editor_rss[@]}") fm=$(median "${floor_rss[@]}")
 echo
 echo "Start-up to the window mapped (MapNotify), median of $runs, alternating, no window manager;"
 echo "both windows $floor_size pixels:"
-printf '  %-12s %10s   (fastest %s, slowest %s)\n' editor "$(ms "$et")" \
-    "$(ms "$(fastest "${editor_times[@]}")")" "$(ms "$(slowest "${editor_times[@]}")")"
-printf '  %-12s %10s   (fastest %s, slowest %s)\n' floor_window "$(ms "$ft")" \
-    "$(ms "$(fastest "${floor_times[@]}")")" "$(ms "$(slowest "${floor_times[@]}")")"
+report_row editor ms "$et" "${editor_times[@]}"
+report_row floor_window ms "$ft" "${floor_times[@]}"
 printf '  %-12s %10s   (target at most 1.03)\n' ratio "$(ratio "$et" "$ft")"
 echo "Peak memory (maximum resident set size, window shown and drawn), median of $runs:"
-printf '  %-12s %10s   (fastest %s, slowest %s)\n' editor "$(mib "$em")" \
-    "$(mib "$(fastest "${editor_rss[@]}")")" "$(mib "$(slowest "${editor_rss[@]}")")"
-printf '  %-12s %10s   (fastest %s, slowest %s)\n' floor_window "$(mib "$fm")" \
-    "$(mib "$(fastest "${floor_rss[@]}")")" "$(mib "$(slowest "${floor_rss[@]}")")"
+report_row editor mib "$em" "${editor_rss[@]}"
+report_row floor_window mib "$fm" "${floor_rss[@]}"
 printf '  %-12s %10s   (target at most 1.03)\n' ratio "$(ratio "$em" "$fm")"
 
 # --- 2 and 3. System calls of Load and Save, on a small and a large file ------------------------------
