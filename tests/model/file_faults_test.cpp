@@ -646,14 +646,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShrinkRace,
 
 // ---- Another program acts on the file while the flush is held ----
 
-// What the save means to write, field by field, over `file`.
-Bytes withFields(Bytes file, const SaveStateValues& written)
-{
-    for (const test::FieldPlace& place : test::ExpectedFieldPlaces)
-        test::put(file, place.offset, test::encoded(place, fieldValue(written, place.field)));
-    return file;
-}
-
 struct FlushRaceCase {
     std::string name;
     std::size_t cutTo;
@@ -677,7 +669,7 @@ TEST_P(CutDuringTheFlush, LeavesTheLengthTheOtherProgramGaveAndIsReported)
     expectMentions(error,
         { test::quoted(path), "changed by another program while it was being saved",
             std::to_string(c.cutTo) + " bytes long now, not 10240", c.found });
-    Bytes expected = withFields(original, changed(values));
+    Bytes expected = test::withFields(original, changed(values));
     expected.resize(c.cutTo);
     EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
 }
@@ -700,7 +692,7 @@ TEST_F(FileFaults, AFileRewrittenDuringTheFlushIsAFailureAndKeepsTheOtherProgram
     SaveStateValues theirValues = written;
     theirValues.Lives = values.Lives;
     theirValues.BossPower = values.BossPower;
-    const Bytes theirs = withFields(test::patternBytes(original.size(), 7), theirValues);
+    const Bytes theirs = test::withFields(test::patternBytes(original.size(), 7), theirValues);
     faults.beforeFlush = [&] { test::writeFile(path, theirs); };
 
     const SaveStateError error = errorOf([&] { writeSaveState(path, written); });

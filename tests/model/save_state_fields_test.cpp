@@ -39,7 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
-using test::encoded;
 using test::put;
 using test::sameBytes;
 using test::TempDir;
@@ -153,10 +152,7 @@ protected:
 TEST_F(ReadWrite, ReadsAllNineFieldsEachFromItsOwnPlace)
 {
     const SaveStateValues values = distinctValues();
-    Bytes file = test::patternBytes(TypicalSize);
-    for (const test::FieldPlace& place : test::ExpectedFieldPlaces)
-        put(file, place.offset, encoded(place, fieldValue(values, place.field)));
-    test::writeFile(path, file);
+    test::writeFile(path, test::withFields(test::patternBytes(TypicalSize), values));
 
     EXPECT_EQ(readSaveState(path), values);
 }
@@ -164,9 +160,7 @@ TEST_F(ReadWrite, ReadsAllNineFieldsEachFromItsOwnPlace)
 TEST_F(ReadWrite, WritesAllNineFieldsAndLeavesEveryOtherByteAndTheLength)
 {
     const SaveStateValues values = distinctValues();
-    Bytes expected = test::makeFile(path, TypicalSize);
-    for (const test::FieldPlace& place : test::ExpectedFieldPlaces)
-        put(expected, place.offset, encoded(place, fieldValue(values, place.field)));
+    const Bytes expected = test::withFields(test::makeFile(path, TypicalSize), values);
 
     writeSaveState(path, values);
 
@@ -223,9 +217,7 @@ TEST_F(ReadWrite, ALargeSparseFileIsReadAndWrittenInPlace)
             static_cast<std::streamsize>(tailMarker.size()));
     }
     const SaveStateValues values = distinctValues();
-    Bytes expectedHead = head;
-    for (const test::FieldPlace& place : test::ExpectedFieldPlaces)
-        put(expectedHead, place.offset, encoded(place, fieldValue(values, place.field)));
+    const Bytes expectedHead = test::withFields(head, values);
 
     writeSaveState(path, values);
 
@@ -337,10 +329,7 @@ TEST(NamesBeyondAnyCodePage, AreOpenedAndShownAsTheyAre)
     const Bytes original = test::makeFile(path, TypicalSize, 5);
     writeSaveState(path, distinctValues());
     EXPECT_EQ(readSaveState(path), distinctValues());
-    Bytes expected = original;
-    for (const test::FieldPlace& place : test::ExpectedFieldPlaces)
-        put(expected, place.offset, encoded(place, fieldValue(distinctValues(), place.field)));
-    EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
+    EXPECT_TRUE(sameBytes(test::withFields(original, distinctValues()), test::readFile(path)));
 
     const fs::path missing = dir.path() / fs::path(u8"ない.zs1");
     const Outcome outcome = outcomeOf([&] { readSaveState(missing); });
@@ -818,10 +807,7 @@ TEST_P(ChangedOnDisk, IsRefusedWithoutWritingAndCanThenBeWrittenOverOnPurpose)
 
     // Expecting what was found, the write goes into the file the path names now, over the change.
     writeSaveState(path, distinctValues(), *found);
-    Bytes expected = theirs;
-    for (const test::FieldPlace& place : test::ExpectedFieldPlaces)
-        put(expected, place.offset, encoded(place, fieldValue(distinctValues(), place.field)));
-    EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
+    EXPECT_TRUE(sameBytes(test::withFields(theirs, distinctValues()), test::readFile(path)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChangedOnDisk, ::testing::ValuesIn(changeCases()),

@@ -107,6 +107,13 @@ void put(Bytes& file, std::uint32_t offset, const Bytes& bytes)
     std::copy(bytes.begin(), bytes.end(), file.begin() + offset);
 }
 
+Bytes withFields(Bytes file, const SaveStateValues& values)
+{
+    for (const FieldPlace& place : ExpectedFieldPlaces)
+        put(file, place.offset, encoded(place, fieldValue(values, place.field)));
+    return file;
+}
+
 Bytes patternBytes(std::size_t size, std::uint32_t seed)
 {
     Bytes bytes(size);

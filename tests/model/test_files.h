@@ -44,6 +44,9 @@ Bytes encoded(const FieldPlace& place, std::int32_t value);
 // Puts `bytes` into `file` from `offset` on.
 void put(Bytes& file, std::uint32_t offset, const Bytes& bytes);
 
+// `file` with the nine values put into their fields, as a save writes them and nothing else.
+Bytes withFields(Bytes file, const SaveStateValues& values);
+
 // A fresh directory under the system's temporary directory, removed with everything in it when the
 // object goes away.
 class TempDir {
