@@ -13,12 +13,12 @@
 
 namespace tarkanis {
 
-namespace {
-
-QString text(std::string_view utf8)
+QString qtText(std::string_view utf8)
 {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
+
+namespace {
 
 QWidget* create(const Control& control, QWidget* container)
 {
@@ -26,21 +26,21 @@ QWidget* create(const Control& control, QWidget* container)
     case ControlKind::Container:
         return new QWidget(container);
     case ControlKind::Frame:
-        return new QGroupBox(text(control.caption), container);
+        return new QGroupBox(qtText(control.caption), container);
     case ControlKind::Label:
     case ControlKind::Picture:
-        return new QLabel(text(control.caption), container);
+        return new QLabel(qtText(control.caption), container);
     case ControlKind::TextBox:
         return new TextBox(container);
     case ControlKind::Button:
-        return new QPushButton(text(control.caption), container);
+        return new QPushButton(qtText(control.caption), container);
     }
     return nullptr;
 }
 
 QFont fontOf(const ControlFont& font)
 {
-    QFont result(text(font.family));
+    QFont result(qtText(font.family));
     result.setStyleHint(QFont::SansSerif); // the platform's own sans-serif where that family is missing
     result.setPointSizeF(font.pointSize);
     result.setBold(font.bold);
@@ -104,7 +104,7 @@ std::vector<QWidget*> buildControls(std::span<const Control> table, QObject* win
                 container = controls[i];
         }
         QWidget* widget = create(control, container);
-        widget->setObjectName(text(control.name));
+        widget->setObjectName(qtText(control.name));
         if (!control.font.family.empty())
             widget->setFont(fontOf(control.font));
         if (control.hidden)

@@ -83,6 +83,9 @@ template <auto Member, std::size_t Index> void keepAt(QObject* window, QWidget* 
     detail::keepAtIn<Index>(window, Member, control);
 }
 
+// A text of a table, written in UTF-8, as Qt holds it.
+QString qtText(std::string_view utf8);
+
 // Creates the table's controls in `client`, each in the container named before it, gives each its
 // caption, font and visibility, and keeps each in its member of `window`. Returns them in table order.
 std::vector<QWidget*> buildControls(std::span<const Control> table, QObject* window, QWidget* client);

@@ -164,9 +164,7 @@ void MainForm::buildControls()
     // The labels show the names that the model's messages use for the fields, from its table. Each box
     // is named after its label, which is what assistive technology reads out for it.
     for (const FieldBox& entry : FieldBoxes) {
-        const std::string_view caption = fieldInfo(entry.field).caption;
-        Label1[entry.label]->setText(
-            QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+        Label1[entry.label]->setText(qtText(fieldInfo(entry.field).caption));
         Label1[entry.label]->setBuddy(this->*entry.box);
     }
 
