@@ -60,6 +60,13 @@ struct OpenFailure {
     std::filesystem::file_type type = std::filesystem::file_type::unknown;
 };
 
+// Where a path leads when it is looked up afresh, measured against a file that is open.
+enum class PathTarget {
+    ThisFile,
+    AnotherFile, // renamed over, or a link that points elsewhere now
+    NoFile, // removed, or moved away
+};
+
 // One open file, for the length of one operation. It is always an existing regular file, opened in
 // place: never created, never truncated. Calls that the system interrupts are tried again, but only so
 // often, so that a steady stream of signals ends in a reported failure rather than an endless loop.
@@ -85,6 +92,9 @@ public:
     // Returns once the written bytes are on the storage device, not only in the system's cache.
     std::error_code flush();
     std::error_code stamp(FileStamp& stamp) const;
+    // Looks `path` up again, following links as the open did, and says whether it still leads to this
+    // file: the descriptor writes into the file whatever becomes of its name.
+    std::error_code whereLeads(const std::filesystem::path& path, PathTarget& target) const;
 
     // Releases the file, reporting a failed close, which can be the first sign of a lost write.
     std::error_code close();

@@ -112,7 +112,7 @@ template <typename Call> std::error_code attempt(FileCall call, Call&& system)
             return verdict.fail;
         const std::error_code error = system(verdict.atMost);
         hook->after(call);
-        return error;
+        return verdict.failAfter ? verdict.failAfter : error;
     }
     return system(call.size);
 }
@@ -273,6 +273,39 @@ std::error_code SystemFile::stamp(FileStamp& stamp) const
     return error;
 }
 
+std::error_code SystemFile::whereLeads(const std::filesystem::path& path, PathTarget& target) const
+{
+    const HANDLE handle = handleOf(m_handle);
+    return attempt({ FileCall::Kind::Lookup }, [&](std::size_t) {
+        // A file deleted while it is open keeps its name until its last handle closes, and opening the
+        // name meanwhile fails as access denied: the file itself says that it is on its way out.
+        FILE_STANDARD_INFO standard {};
+        if (!::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
+            return lastError();
+        if (standard.DeletePending) {
+            target = PathTarget::NoFile;
+            return std::error_code();
+        }
+        // Attributes only: no right that a sharing mode could refuse, and a folder opens as well.
+        const HANDLE named = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (named == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            if (!meansNotFound(error))
+                return systemError(error);
+            target = PathTarget::NoFile;
+            return std::error_code();
+        }
+        FileStamp found;
+        const std::error_code error = stampOf(named, found);
+        ::CloseHandle(named);
+        if (!error)
+            target = found.sameFileAs(m_opened) ? PathTarget::ThisFile : PathTarget::AnotherFile;
+        return error;
+    });
+}
+
 std::error_code SystemFile::close()
 {
     const HANDLE handle = handleOf(m_handle);
@@ -280,7 +313,7 @@ std::error_code SystemFile::close()
     FileFaultHook* hook = fileFaultHook();
     const FileCallVerdict verdict = hook ? hook->before({ FileCall::Kind::Close }) : FileCallVerdict {};
     const std::error_code error = ::CloseHandle(handle) ? std::error_code() : lastError();
-    return verdict.fail ? verdict.fail : error;
+    return verdict.fail ? verdict.fail : verdict.failAfter ? verdict.failAfter : error;
 }
 
 void SystemFile::release() noexcept

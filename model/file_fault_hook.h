@@ -20,7 +20,7 @@
 namespace tarkanis {
 
 struct FileCall {
-    enum class Kind { Read, Write, Flush, Stamp, Close };
+    enum class Kind { Read, Write, Flush, Stamp, Close, Lookup }; // Lookup: the path looked up afresh
     Kind kind;
     std::uint64_t offset = 0; // Read and Write: where this attempt starts
     std::size_t size = 0; // Read and Write: how many bytes this attempt asks for
@@ -32,6 +32,9 @@ struct FileCallVerdict {
     std::error_code fail;
     // A Read or Write moves at most this many bytes; 0 makes a read find the end of the file.
     std::size_t atMost = std::numeric_limits<std::size_t>::max();
+    // The attempt reaches the system, which does what it was asked, and then reports this error: a
+    // kernel that took the bytes into its cache and then failed to write them out.
+    std::error_code failAfter;
 };
 
 class FileFaultHook {

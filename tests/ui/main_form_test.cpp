@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "file_fault_hook.h"
 #include "main_form.h"
 #include "save_state_fixture.h"
 #include "scripted_interaction.h"
@@ -21,6 +22,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 using namespace tarkanis;
 using namespace tarkanis::test;
@@ -150,6 +153,8 @@ private slots:
     void aFurtherChangeWhileAskedAsksAgain();
     void refusalsComeBeforeTheQuestion_data();
     void refusalsComeBeforeTheQuestion();
+    void fileReplacedOrRemovedDuringASave_data();
+    void fileReplacedOrRemovedDuringASave();
 };
 
 void MainFormTest::startsClosedToInput()
@@ -680,8 +685,7 @@ void setLongAgo(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite)
-        || !file.setFileTime(
-            QDateTime::fromSecsSinceEpoch(1'000'000'000), QFileDevice::FileModificationTime))
+        || !file.setFileTime(QDateTime::fromSecsSinceEpoch(1'000'000'000), QFileDevice::FileModificationTime))
         qFatal("Cannot set the time of %s", qPrintable(path));
 }
 
@@ -903,6 +907,86 @@ void MainFormTest::refusalsComeBeforeTheQuestion()
     const QString problem = oneWarningHolding(interaction, { reason });
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(SaveStateFixture::read(loaded.game), before);
+}
+
+namespace {
+
+// Plays another program that acts on the file while the save's flush is held, as a slow disk holds it.
+class DuringTheFlush final : public FileFaultHook {
+public:
+    explicit DuringTheFlush(std::function<void()> act)
+        : m_act(std::move(act))
+    {
+        setFileFaultHook(this);
+    }
+    ~DuringTheFlush() override { setFileFaultHook(nullptr); }
+    DuringTheFlush(const DuringTheFlush&) = delete;
+    DuringTheFlush& operator=(const DuringTheFlush&) = delete;
+
+    FileCallVerdict before(const FileCall& call) override
+    {
+        if (call.kind == FileCall::Kind::Flush && m_act)
+            std::exchange(m_act, nullptr)();
+        return {};
+    }
+
+private:
+    std::function<void()> m_act;
+};
+
+} // namespace
+
+void MainFormTest::fileReplacedOrRemovedDuringASave_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("message");
+
+    // clang-format off
+    QTest::newRow("renamed over") << "renamed over" << "Another program replaced the file \"%1\" while it was being saved, so the values shown are not in the file that the name leads to now";
+    QTest::newRow("removed") << "removed" << "Another program removed or moved the file \"%1\" while it was being saved, so no file has that name now";
+    // clang-format on
+}
+
+// The values went into a file that the name no longer leads to: the Save fails and says so, and the next
+// Save treats the name's new file as any change on disk.
+void MainFormTest::fileReplacedOrRemovedDuringASave()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, message);
+
+    LoadedWindow loaded;
+    MainForm& form = loaded.form;
+    ScriptedInteraction& interaction = loaded.interaction;
+    retype(form.txtScore, "00500");
+    {
+        const DuringTheFlush otherProgram([&] {
+            if (how == "removed")
+                QFile::remove(loaded.game);
+            else
+                changeOnDisk(loaded.files, loaded.game, how);
+        });
+        form.mnuSave->trigger();
+    }
+    const QString problem = oneWarningHolding(interaction, { message.arg(loaded.game) });
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(interaction.questions.empty());
+    QCOMPARE(form.txtScore->text(), QStringLiteral("00500"));
+    QCOMPARE(QFileInfo::exists(loaded.game), how != "removed");
+
+    interaction.messages.clear();
+    interaction.saveAnswers = { false };
+    form.mnuSave->trigger();
+    if (how == "removed") {
+        QVERIFY(interaction.questions.empty());
+        const QString again = oneWarningHolding(interaction, { loaded.game, "does not exist" });
+        QVERIFY2(again.isEmpty(), qPrintable(again));
+        QVERIFY(!QFileInfo::exists(loaded.game));
+    } else {
+        QCOMPARE(interaction.questions.size(), 1u);
+        QCOMPARE(interaction.questions[0].text, anotherFileQuestion(loaded.game, loaded.game));
+        QVERIFY(interaction.messages.empty());
+        QCOMPARE(SaveStateFixture::read(loaded.game), theirBytes());
+    }
 }
 
 QTEST_MAIN(MainFormTest)
