@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -768,8 +769,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangedBeforeTheFirstWrite,
 // ---- Another program replaces or removes the file during a save ----
 
 struct NameRaceCase {
+    enum class How {
+        RenamedOver, // a new file written beside it and renamed over it, as programs that save safely do
+        Removed,
+        MovedAway,
+    };
     std::string name;
-    bool removed; // false: a new file is renamed over it
+    How how;
     int beforeWrite; // the write before which the other program acts, from 1; 0: during the flush
 
     friend void PrintTo(const NameRaceCase& c, std::ostream* out) { *out << c.name; }
@@ -781,15 +787,28 @@ class NameRace : public FileFaults, public ::testing::WithParamInterface<NameRac
 // bytes: only a fresh look at the name shows that the values are not where the name leads.
 TEST_P(NameRace, IsAFailureThatSaysWhereTheValuesAre)
 {
+    using How = NameRaceCase::How;
     const NameRaceCase& c = GetParam();
     const fs::path beside = dir / "state.zst.new";
+    const fs::path away = dir / "moved away.zst";
     const Bytes theirs = test::patternBytes(original.size(), 7);
+    bool nameKept = false;
     const auto act = [&] {
-        if (c.removed) {
+        if (c.how == How::Removed) {
             fs::remove(path);
+            nameKept = fs::exists(path);
+        } else if (c.how == How::MovedAway) {
+            fs::rename(path, away);
         } else {
             test::writeFile(beside, theirs);
-            fs::rename(beside, path);
+            std::error_code refused;
+            fs::rename(beside, path, refused);
+            // Windows does not rename over a file that is open: ReplaceFile, as programs there use,
+            // moves the old one aside first.
+            if (refused) {
+                fs::rename(path, away);
+                fs::rename(beside, path);
+            }
         }
     };
     if (c.beforeWrite == 0)
@@ -800,33 +819,48 @@ TEST_P(NameRace, IsAFailureThatSaysWhereTheValuesAre)
                 act();
         };
 
-    const SaveStateError error
-        = errorOf([&] { writeSaveState(path, changed(values), test::statStamp(path)); });
+    const FileStamp loaded = test::statStamp(path);
+    std::optional<SaveStateError> error;
+    try {
+        writeSaveState(path, changed(values), loaded);
+    } catch (const SaveStateError& failure) {
+        error = failure;
+    }
+    if (!error && nameKept)
+        GTEST_SKIP() << "the name of a file removed while it is open stays until it is closed, and the "
+                        "file does not say that it is to go (wine)";
+    ASSERT_TRUE(error) << "no SaveStateError";
 
-    EXPECT_EQ(error.kind(), Kind::NameLeadsElsewhere) << error.what();
-    if (c.removed) {
-        expectMentions(error,
-            { "Another program removed or moved the file " + test::quoted(path)
-                + " while it was being saved, so no file has that name now" });
-        EXPECT_FALSE(fs::exists(path));
-    } else {
-        expectMentions(error,
+    EXPECT_EQ(error->kind(), Kind::NameLeadsElsewhere) << error->what();
+    if (c.how == How::RenamedOver) {
+        expectMentions(*error,
             { "Another program replaced the file " + test::quoted(path)
                 + " while it was being saved, so the values shown are not in the file that the name leads "
                   "to now" });
         EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));
+    } else {
+        expectMentions(*error,
+            { "Another program removed or moved the file " + test::quoted(path)
+                + " while it was being saved, so no file has that name now" });
+        EXPECT_FALSE(fs::exists(path));
     }
-    EXPECT_FALSE(error.stamp()) << "no stamp of the file written: the name does not lead to it";
-    EXPECT_EQ(faults.writes, fieldRanges()) << "all nine went into the file that was opened";
+    if (c.how == How::MovedAway) {
+        EXPECT_TRUE(sameBytes(test::withFields(original, changed(values)), test::readFile(away)))
+            << "the values went into the file that was opened";
+    }
+    EXPECT_FALSE(error->stamp()) << "no stamp of the file written: the name does not lead to it";
+    EXPECT_EQ(faults.writes, fieldRanges());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NameRace,
-    ::testing::Values(NameRaceCase { "RenamedOverDuringTheFlush", false, 0 },
-        NameRaceCase { "RemovedDuringTheFlush", true, 0 },
-        NameRaceCase { "RenamedOverJustBeforeTheFirstWrite", false, 1 },
-        NameRaceCase { "RemovedJustBeforeTheFirstWrite", true, 1 },
-        NameRaceCase { "RenamedOverJustBeforeTheLastWrite", false, 9 },
-        NameRaceCase { "RemovedJustBeforeTheLastWrite", true, 9 }),
+    ::testing::Values(NameRaceCase { "RenamedOverDuringTheFlush", NameRaceCase::How::RenamedOver, 0 },
+        NameRaceCase { "RemovedDuringTheFlush", NameRaceCase::How::Removed, 0 },
+        NameRaceCase { "MovedAwayDuringTheFlush", NameRaceCase::How::MovedAway, 0 },
+        NameRaceCase { "RenamedOverJustBeforeTheFirstWrite", NameRaceCase::How::RenamedOver, 1 },
+        NameRaceCase { "RemovedJustBeforeTheFirstWrite", NameRaceCase::How::Removed, 1 },
+        NameRaceCase { "RenamedOverJustBeforeTheLastWrite", NameRaceCase::How::RenamedOver, 9 },
+        NameRaceCase { "RemovedJustBeforeTheLastWrite", NameRaceCase::How::Removed, 9 },
+        NameRaceCase { "MovedAwayJustBeforeTheLastWrite", NameRaceCase::How::MovedAway, 9 }),
     [](const auto& param) { return param.param.name; });
 
 // Whether the name still leads to the file must be known: a look that fails is no success.

@@ -943,7 +943,7 @@ void MainFormTest::fileReplacedOrRemovedDuringASave_data()
 
     // clang-format off
     QTest::newRow("renamed over") << "renamed over" << "Another program replaced the file \"%1\" while it was being saved, so the values shown are not in the file that the name leads to now";
-    QTest::newRow("removed") << "removed" << "Another program removed or moved the file \"%1\" while it was being saved, so no file has that name now";
+    QTest::newRow("moved away") << "moved away" << "Another program removed or moved the file \"%1\" while it was being saved, so no file has that name now";
     // clang-format on
 }
 
@@ -960,9 +960,14 @@ void MainFormTest::fileReplacedOrRemovedDuringASave()
     retype(form.txtScore, "00500");
     {
         const DuringTheFlush otherProgram([&] {
-            if (how == "removed")
-                QFile::remove(loaded.game);
-            else
+        // Windows renames over no file that is open: ReplaceFile, as programs there use, moves the
+        // old one aside first.
+#ifndef Q_OS_WIN
+            if (how == "moved away")
+#endif
+                if (!QFile::rename(loaded.game, loaded.files.path("moved away.zs1")))
+                    qFatal("Cannot move %s away", qPrintable(loaded.game));
+            if (how == "renamed over")
                 changeOnDisk(loaded.files, loaded.game, how);
         });
         form.mnuSave->trigger();
@@ -971,12 +976,12 @@ void MainFormTest::fileReplacedOrRemovedDuringASave()
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(interaction.questions.empty());
     QCOMPARE(form.txtScore->text(), QStringLiteral("00500"));
-    QCOMPARE(QFileInfo::exists(loaded.game), how != "removed");
+    QCOMPARE(QFileInfo::exists(loaded.game), how == "renamed over");
 
     interaction.messages.clear();
     interaction.saveAnswers = { false };
     form.mnuSave->trigger();
-    if (how == "removed") {
+    if (how == "moved away") {
         QVERIFY(interaction.questions.empty());
         const QString again = oneWarningHolding(interaction, { loaded.game, "does not exist" });
         QVERIFY2(again.isEmpty(), qPrintable(again));
