@@ -7,7 +7,8 @@
 // disk, a failing flush, a signal that keeps coming) and another program acting on the file at an
 // exact moment cannot be made on demand otherwise. A test installs a hook, and every attempt of the
 // seam's calls on an open file passes it first: the hook may fail the attempt with an error, let it
-// move fewer bytes, or act on the file itself. The hook sits in the seam rather than in a link-time
+// move fewer bytes, let it reach the system and then fail it (a write that a dying disk's cache took),
+// or act on the file itself. The hook sits in the seam rather than in a link-time
 // wrap of one system's calls, so that the same tables of fault cases run against every implementation
 // of the seam. It is compiled into the program, but nothing but a test ever sets it; unset, it costs
 // one pointer load per system call, nothing beside a system call's own cost.

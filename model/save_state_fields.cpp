@@ -340,13 +340,15 @@ std::filesystem::path fileNamedBy(const std::filesystem::path& path)
 [[noreturn]] void failNameLeadsElsewhere(
     const SaveStateFile& file, const std::filesystem::path& path, PathTarget target)
 {
-    file.fail(SaveStateError::Kind::NameLeadsElsewhere,
-        target == PathTarget::AnotherFile ? "Another program replaced the file " + quotedPath(path)
-                + " while it was being saved, so the values shown are not in the file that the name leads "
-                  "to now: they went into the one it replaced. Load the file again to see what it holds."
-                                          : "Another program removed or moved the file " + quotedPath(path)
-                + " while it was being saved, so no file has that name now: the values shown went into the "
-                  "file as it was, wherever it is now.");
+    const std::string what = target == PathTarget::AnotherFile
+        ? "replaced the file " + quotedPath(path)
+            + " while it was being saved, so the values shown are not in the file that the name leads "
+              "to now: they went into the file that was there before. Load the file again to see what "
+              "it holds."
+        : "removed or moved the file " + quotedPath(path)
+            + " while it was being saved, so no file has that name now: the values shown went into the "
+              "file that had it.";
+    file.fail(SaveStateError::Kind::NameLeadsElsewhere, "Another program " + what);
 }
 
 // Each field is checked against the file's length just before its write, so that no write extends a
@@ -360,8 +362,8 @@ std::filesystem::path fileNamedBy(const std::filesystem::path& path)
 // binds programs that do not take it. A cut made in the instant between a field's length check and its
 // write lets that write extend the file again up to the field's end, with zeros between the cut and
 // the field. Where that end is the length seen at opening and the fields past the cut were written as
-// zeros (or the cut falls at or inside the last field), the read-back finds what it expects and the save is
-// silent.
+// zeros (or the cut falls at or inside the last field), the read-back finds what it expects and the
+// save is silent.
 FileStamp writeFields(
     const std::filesystem::path& path, const SaveStateValues& values, const FileStamp* expected)
 {
