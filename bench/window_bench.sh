@@ -14,7 +14,7 @@
 # A benchmark, not a test: it prints figures and fails only when it cannot measure. Every wait has a
 # time limit, and every program it starts runs under timeout(1).
 #
-# Usage: bench/window_bench.sh [BUILD_DIR]   (default build-window-bench; configured Release and built)
+# Usage: bench/window_bench.sh [BUILD_DIR]   (default build-window-bench; configured by the benchmark preset)
 # RUNS (default 11) start-ups of each program; REPEATS (default 5) loads and saves of each file;
 # PEER_RUNS (default 5) start-ups of each peer on each file.
 set -euo pipefail
@@ -28,9 +28,11 @@ peers=${PEERS:-1}
 life=300
 
 "$root/scripts/install-deps.sh" test
-# The benchmarks are configured only beside the tests; of those, only the two programs are built.
-"$root/scripts/build.sh" "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DTARKANIS_BUILD_UI=ON \
-    -DTARKANIS_BUILD_BENCHMARKS=ON -- tarkanis-editor floor_window >/dev/null
+# The benchmark preset: the benchmarks are configured only beside the tests; of those, only the two
+# programs are built.
+# shellcheck source=../scripts/lib/jobs.sh
+source "$root/scripts/lib/jobs.sh"
+(cd "$root" && cmake --preset benchmark -B "$build_dir" && cmake --build "$build_dir" --target tarkanis-editor floor_window) >/dev/null
 editor="$build_dir/app/tarkanis-editor"
 floor="$build_dir/bench/window/floor_window"
 floor_title='^Floor window$'
@@ -62,7 +64,7 @@ fail() {
 # reaps an ended child at once, so kill -0 fails as soon as it has ended. Returns the child's status.
 reap() {
     local pid=$1 status=0
-    if ! wait_until "$2" x_process_gone "$pid"; then
+    if ! wait_until "$2" process_gone "$pid"; then
         echo "window_bench: process $pid still runs after $2 s; killing it" >&2
         kill -KILL "$pid" 2>/dev/null || true
     fi
@@ -168,7 +170,7 @@ measure_start() {
     shift 2
     before=$(wc -l <"$maps")
     recent_grabs=()
-    started_at=$(x_now_us)
+    started_at=$(now_us)
     started "$@"
     wait_until "$limit" maps_beyond "$before" || { reap "$started_pid" 5 || true; return 1; }
     shown=$(sed -n "$((before + 1))p" "$maps")

@@ -15,7 +15,9 @@ out_dir="$root/docs/screenshots"
 if [ $# -ge 1 ]; then
     editor=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 else
-    "$root/scripts/build.sh" "$root/build" -DBUILD_TESTING=OFF
+    # shellcheck source=lib/jobs.sh
+    source "$root/scripts/lib/jobs.sh"
+    (cd "$root" && cmake --workflow --preset editor)
     editor="$root/build/app/tarkanis-editor"
 fi
 
@@ -29,10 +31,7 @@ source "$root/scripts/lib/editor_driver.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-shots.XXXXXX")
 editor_pid=
 cleanup() {
-    if [ -n "$editor_pid" ] && kill -0 "$editor_pid" 2>/dev/null; then
-        kill "$editor_pid" 2>/dev/null || true
-        wait "$editor_pid" 2>/dev/null || true
-    fi
+    stop_process "$editor_pid"
     x_session_stop
     rm -rf "$work"
 }

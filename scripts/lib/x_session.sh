@@ -7,21 +7,8 @@
 #
 # Needs Xvfb, xdotool, xprop and xwininfo (x11-utils); openbox for the window manager.
 
-# Microseconds since the epoch.
-x_now_us() {
-    echo "${EPOCHREALTIME//[!0-9]/}"
-}
-
-# wait_until SECONDS COMMAND...: runs COMMAND every 20 ms until it succeeds (0) or SECONDS (a whole
-# number) pass (1).
-wait_until() {
-    local deadline=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000))
-    shift
-    while ! "$@"; do
-        ((${EPOCHREALTIME//[!0-9]/} < deadline)) || return 1
-        sleep 0.02
-    done
-}
+# shellcheck source=processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
 # x_session_start [--window-manager]: starts Xvfb, exports DISPLAY and a private HOME and XDG
 # directories, and with --window-manager starts openbox and waits until it manages the screen. Sets
@@ -94,8 +81,7 @@ x_server_start() {
     if wait_until 20 x_server_settled && [ -s "$X_SESSION_DIR/display" ]; then
         return 0
     fi
-    kill -KILL "$X_SERVER_PID" 2>/dev/null
-    wait "$X_SERVER_PID" 2>/dev/null
+    stop_process "$X_SERVER_PID" 0
     X_SERVER_PID=
     # A named display that is taken is the normal case of a shared machine: the caller tries the next.
     if [ $# -eq 0 ]; then
@@ -107,11 +93,7 @@ x_server_start() {
 
 # The server has told its display number, or has ended.
 x_server_settled() {
-    [ -s "$X_SESSION_DIR/display" ] || x_process_gone "$X_SERVER_PID"
-}
-
-x_process_gone() {
-    ! kill -0 "$1" 2>/dev/null
+    [ -s "$X_SESSION_DIR/display" ] || process_gone "$X_SERVER_PID"
 }
 
 x_window_manager_running() {
@@ -119,15 +101,8 @@ x_window_manager_running() {
 }
 
 x_session_stop() {
-    local pid
-    for pid in "$X_WM_PID" "$X_SERVER_PID"; do
-        if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-            kill "$pid" 2>/dev/null || true
-            # Bash reaps an ended child at once; one that ignores the signal is killed after 5 s.
-            wait_until 5 x_process_gone "$pid" || kill -KILL "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
+    stop_process "$X_WM_PID"
+    stop_process "$X_SERVER_PID"
     X_WM_PID=
     X_SERVER_PID=
     [ -n "${X_SESSION_DIR:-}" ] && rm -rf "$X_SESSION_DIR"

@@ -65,7 +65,7 @@ same_bytes() {
 # --- The editor -----------------------------------------------------------------------------------
 
 editor_exited() {
-    ! kill -0 "$editor_pid" 2>/dev/null || [ "$(awk '{ print $3 }' "/proc/$editor_pid/stat" 2>/dev/null)" = Z ]
+    process_gone "$editor_pid"
 }
 
 main_window_ready_or_exited() {
@@ -90,10 +90,7 @@ abandon_editor() {
         echo "       the editor's output:"
         tail -n 20 "$work/editor.log" | sed 's/^/       /'
     fi
-    if [ -n "$editor_pid" ] && kill -0 "$editor_pid" 2>/dev/null; then
-        kill "$editor_pid" 2>/dev/null
-        wait "$editor_pid" 2>/dev/null
-    fi
+    stop_process "$editor_pid"
     editor_pid=
 }
 
@@ -363,10 +360,7 @@ flow_large_font() {
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-e2e.XXXXXX")
 cleanup() {
-    if [ -n "$editor_pid" ] && kill -0 "$editor_pid" 2>/dev/null; then
-        kill "$editor_pid" 2>/dev/null
-        wait "$editor_pid" 2>/dev/null
-    fi
+    stop_process "$editor_pid"
     x_session_stop
     rm -rf "$work"
 }

@@ -15,7 +15,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here="$root/tests/windows"
-jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+# shellcheck source=../../scripts/lib/jobs.sh
+source "$root/scripts/lib/jobs.sh"
 
 step() {
     echo "== $* ($SECONDS s)"
@@ -29,11 +30,9 @@ build_dir="$root/build-windows"
 "$root/scripts/build-windows.sh" "$build_dir"
 
 step "Model and window tests under wine"
-# Now and then wine fails to start a program at all while many start at once ("wine client error:
-# Connection reset by peer" as its server ends; no output, an exit within milliseconds): about one
-# test in a hundred on two CPUs. Such a test is run again, up to twice; a test that really fails
-# fails all three times.
-(cd "$build_dir/windows" && ctest --output-on-failure --parallel "$jobs" --timeout 300 --repeat until-pass:3)
+# The windows test preset: the tests of the tree just built, each run up to three times, since wine now
+# and then fails to start a program at all while many start at once.
+(cd "$root" && ctest --preset windows)
 # Each check that cannot hold here, with the reason it gave.
 awk '/^\[ RUN      \]/ { test = $4 }
     /: Skipped$/ { getline why; print "skipped: " test ": " why }
