@@ -6,14 +6,19 @@
 # hands the focus around. After every save the whole file is compared byte for byte with the bytes
 # that save must leave, and a run in a home folder of its own must leave nothing else in it.
 #
-# Usage: tests/e2e/run_e2e.sh PATH/TO/tarkanis-editor
+# Usage: E2E_GEOMETRY=PATH/TO/main_window_geometry.sh tests/e2e/run_e2e.sh PATH/TO/tarkanis-editor
+# (the build writes that file from the main window's own table: where the boxes are to be clicked).
 # E2E_FLOWS names the flows to run (default: all of them, in the order below).
 # Prints one line per check and "N passed, M failed"; exits non-zero if any check failed. On a failed
 # flow a screenshot is kept in $E2E_ARTIFACTS (default: the current directory).
 set -uo pipefail
 
 if [ $# -ne 1 ] || [ ! -x "$1" ]; then
-    echo "usage: $0 PATH/TO/tarkanis-editor" >&2
+    echo "usage: E2E_GEOMETRY=PATH/TO/main_window_geometry.sh $0 PATH/TO/tarkanis-editor" >&2
+    exit 2
+fi
+if [ ! -f "${E2E_GEOMETRY:-}" ]; then
+    echo "E2E_GEOMETRY names no file (the build writes it: e2e/main_window_geometry.sh): ${E2E_GEOMETRY:-}" >&2
     exit 2
 fi
 editor=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")

@@ -123,7 +123,7 @@ x_session_stop
 printf '#!/bin/sh\nexec "%s" --prefix "%s" --on-display "%s"\n' "$here/wine_run.sh" "$WINEPREFIX" "$installed" \
     >"$work/installed-editor"
 chmod +x "$work/installed-editor"
-E2E_WINE=1 E2E_ARTIFACTS="$build_dir" timeout 600 "$root/tests/e2e/run_e2e.sh" "$work/installed-editor"
+E2E_WINE=1 E2E_ARTIFACTS="$build_dir" E2E_GEOMETRY="$build_dir/host/e2e/main_window_geometry.sh" timeout 600 "$root/tests/e2e/run_e2e.sh" "$work/installed-editor"
 wine_settled
 
 step "Silent uninstall"
