@@ -35,6 +35,7 @@ source "$root/scripts/lib/jobs.sh"
 (cd "$root" && cmake --preset benchmark -B "$build_dir" && cmake --build "$build_dir" --target tarkanis-editor floor_window) >/dev/null
 editor="$build_dir/app/tarkanis-editor"
 floor="$build_dir/bench/window/floor_window"
+export E2E_FACTS="$build_dir/e2e/facts.sh"
 floor_title='^Floor window$'
 
 # shellcheck source=../scripts/lib/x_session.sh
@@ -43,6 +44,7 @@ source "$root/scripts/lib/x_session.sh"
 source "$root/scripts/lib/save_state_file.sh"
 # shellcheck source=../scripts/lib/editor_driver.sh
 source "$root/scripts/lib/editor_driver.sh"
+main_title="^$main_window_title\$"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-window-bench.XXXXXX")
 listener_pid=

@@ -104,7 +104,7 @@ flock -u 9
 cd "$root"
 # The tools that run during the build, and the end-to-end driver's clicks, built for this machine.
 cmake --preset windows-host -B "$build_dir/host"
-cmake --build "$build_dir/host" --target render_icon e2e_geometry
+cmake --build "$build_dir/host" --target render_icon e2e_facts
 
 # Qt's own toolchain file, which the preset names inside the cross Qt, finds that Qt wherever its
 # folder now is, and loads the project's.

@@ -5,7 +5,14 @@
 # by real keyboard and mouse events (xdotool), and the conditions that tell what it shows. Needs
 # x_session.sh. Each wait gives up after $timeout seconds.
 
-main_title='^Tarkanis Save State Editor$'
+# What the driver knows of the main window: its title, and where its boxes and Picture1 are (used by
+# the clicks below), from the file that the build writes from the window's own table
+# (e2e/facts.sh in a build tree), which E2E_FACTS names. Without one, the caller sets
+# main_window_title itself.
+if [ -n "${E2E_FACTS:-}" ]; then
+    # shellcheck source=/dev/null # written by the build
+    source "$E2E_FACTS"
+fi
 dialog_title='^Open a Tarkanis \.zs\* file$'
 message_title='^Tarkanis$'
 class=tarkanis-editor
@@ -19,7 +26,7 @@ timeout=${timeout:-15}
 main_window=
 
 main_window_ready() {
-    main_window=$(x_window_named "$main_title")
+    main_window=$(x_window_named "^${main_window_title:?is not set}\$")
     x_window_focused "$main_window"
 }
 
@@ -140,16 +147,9 @@ help_about() {
     key alt+f && wait_until "$timeout" menu_open && key Right Return
 }
 
-# Where the boxes and Picture1 are: the geometry file that the build writes from the main window's
-# own table ($E2E_GEOMETRY), in ten-thousandths of the client area's width and height, and that area's
-# size in pixels at build time, for its proportions. The window draws its layout at a scale that suits
-# its font, so pixels come from the window's actual size. Clicks go to the centre of a box.
-main_window_geometry() {
-    if [ -z "${main_window_client_size:-}" ]; then
-        # shellcheck source=/dev/null # written by the build
-        source "${E2E_GEOMETRY:?names no geometry file}" || return
-    fi
-}
+# The points to click are in ten-thousandths of the client area's width and height, and that area's
+# size in pixels at build time gives its proportions. The window draws its layout at a scale that
+# suits its font, so pixels come from the window's actual size. Clicks go to the centre of a box.
 
 # "WIDTH HEIGHT" of the main window's X window: its menu bar and client area, without the frame.
 main_window_size() {
@@ -161,9 +161,8 @@ main_window_size() {
 # The client area is as wide as the window; whatever the window has above it is the menu bar.
 menu_bar_height() {
     local -a size client
-    main_window_geometry || return
     read -ra size <<<"$(main_window_size)"
-    read -ra client <<<"$main_window_client_size"
+    read -ra client <<<"${main_window_client_size:?is not set: see E2E_FACTS}"
     echo $((size[1] - (2 * size[0] * client[1] + client[0]) / (2 * client[0])))
 }
 
@@ -177,8 +176,7 @@ click_at() {
 click_on() {
     local -a size point
     local top
-    main_window_geometry || return
-    read -ra point <<<"${main_window_point[$1]:?no point for $1 in $E2E_GEOMETRY}"
+    read -ra point <<<"${main_window_point[$1]:?no point for $1: see E2E_FACTS}"
     read -ra size <<<"$(main_window_size)"
     top=$(menu_bar_height)
     click_at $(((2 * size[0] * point[0] + 10000) / 20000)) \

@@ -6,7 +6,7 @@
 # hands the focus around. After every save the whole file is compared byte for byte with the bytes
 # that save must leave, and a run in a home folder of its own must leave nothing else in it.
 #
-# Usage: E2E_GEOMETRY=PATH/TO/main_window_geometry.sh tests/e2e/run_e2e.sh PATH/TO/tarkanis-editor
+# Usage: E2E_FACTS=PATH/TO/facts.sh tests/e2e/run_e2e.sh PATH/TO/tarkanis-editor
 # (the build writes that file from the main window's own table: where the boxes are to be clicked).
 # E2E_FLOWS names the flows to run (default: all of them, in the order below).
 # Prints one line per check and "N passed, M failed"; exits non-zero if any check failed. On a failed
@@ -14,11 +14,11 @@
 set -uo pipefail
 
 if [ $# -ne 1 ] || [ ! -x "$1" ]; then
-    echo "usage: E2E_GEOMETRY=PATH/TO/main_window_geometry.sh $0 PATH/TO/tarkanis-editor" >&2
+    echo "usage: E2E_FACTS=PATH/TO/facts.sh $0 PATH/TO/tarkanis-editor" >&2
     exit 2
 fi
-if [ ! -f "${E2E_GEOMETRY:-}" ]; then
-    echo "E2E_GEOMETRY names no file (the build writes it: e2e/main_window_geometry.sh): ${E2E_GEOMETRY:-}" >&2
+if [ ! -f "${E2E_FACTS:-}" ]; then
+    echo "E2E_FACTS names no file (the build writes it: e2e/facts.sh): ${E2E_FACTS:-}" >&2
     exit 2
 fi
 editor=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -267,8 +267,8 @@ flow_about_and_exit() {
     help_about || return
     expect "Help > About shows the about box with the focus" wait_until "$timeout" about_box_focused || return
     expect "the about box is centred on the screen" about_box_centred
-    expect "the about box's window is named \"About Tarkanis Save State Editor\"" \
-        about_box_named "About Tarkanis Save State Editor"
+    expect "the about box's window is named \"About $main_window_title\"" \
+        about_box_named "About $main_window_title"
     key Return
     expect "Enter closes the about box" about_box_closed || return
     help_about || return

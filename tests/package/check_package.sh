@@ -25,8 +25,6 @@ source "$root/scripts/lib/x_session.sh"
 # shellcheck source=scripts/lib/editor_driver.sh
 source "$root/scripts/lib/editor_driver.sh"
 
-title='^Tarkanis Save State Editor$'
-
 release=bookworm
 case "${1:-}" in
     bookworm | trixie) release=$1 && shift ;;
@@ -109,6 +107,10 @@ if [ "$status" != "install ok installed" ]; then
 fi
 in_target dpkg-query -L "$name" | grep -v '^/\.$' >"$work/files"
 echo "$name installed: $(wc -l <"$work/files") paths"
+# The window is titled with the name the package's desktop entry gives the menus.
+desktop_entry=$(grep '^/usr/share/applications/.*\.desktop$' "$work/files" | head -n 1)
+main_window_title=$(sed -n 's/^Name=//p' "$target$desktop_entry")
+title="^$main_window_title\$"
 
 step "Starting the installed tarkanis-editor under Xvfb"
 # The X server runs outside the root, so that nothing but the package and what it depends on is
@@ -125,7 +127,7 @@ mkdir -p "$target/run/user" && mkdir -m 700 "$target/run/user/0"
     /usr/bin/tarkanis-editor >"$work/program.log" 2>&1 &
 program_pid=$!
 if ! wait_until 60 x_window_exists "$title"; then
-    echo "No window titled 'Tarkanis Save State Editor' appeared within 60 s; the program's output:" >&2
+    echo "No window titled '$main_window_title' appeared within 60 s; the program's output:" >&2
     cat "$work/program.log" >&2
     exit 1
 fi

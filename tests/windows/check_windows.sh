@@ -66,7 +66,11 @@ wine_settled() {
     timeout 120 wineserver --wait
 }
 
-main_title='^Tarkanis Save State Editor$'
+# The main window's title, which the installer's folder and Start menu entry carry too, as the build
+# wrote it from the window itself.
+# shellcheck source=/dev/null # written by the build
+source "$build_dir/host/e2e/facts.sh"
+main_title="^$main_window_title\$"
 
 # shows_its_window PROGRAM.exe: starts it on the X display and waits for its main window, then ends it.
 shows_its_window() {
@@ -74,7 +78,7 @@ shows_its_window() {
     editor_pid=$!
     local started=$SECONDS
     if ! wait_until 60 x_window_exists "$main_title"; then
-        echo "No window \"Tarkanis Save State Editor\" appeared within 60 s; the program's output:" >&2
+        echo "No window \"$main_window_title\" appeared within 60 s; the program's output:" >&2
         cat "$work/editor.log" >&2
         return 1
     fi
@@ -108,13 +112,13 @@ shows_its_window "$portable"
 step "Silent install"
 timeout 120 wine "$installer" /S
 wine_settled
-program_dir="$WINEPREFIX/drive_c/Program Files/Tarkanis Save State Editor"
-start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tarkanis Save State Editor"
+program_dir="$WINEPREFIX/drive_c/Program Files/$main_window_title"
+start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$main_window_title"
 for file in "$program_dir/tarkanis-editor.exe" "$program_dir/Uninstall.exe" "$program_dir/platforms/qwindows.dll" \
-    "$start_menu/Tarkanis Save State Editor.lnk"; do
+    "$start_menu/$main_window_title.lnk"; do
     [ -f "$file" ] || { echo "The installer did not install ${file#"$WINEPREFIX/"}" >&2; exit 1; }
 done
-installed='C:\Program Files\Tarkanis Save State Editor\tarkanis-editor.exe'
+installed="C:\\Program Files\\$main_window_title\\tarkanis-editor.exe"
 shows_its_window "$installed"
 
 step "The installed program, driven through its windows"
@@ -123,7 +127,7 @@ x_session_stop
 printf '#!/bin/sh\nexec "%s" --prefix "%s" --on-display "%s"\n' "$here/wine_run.sh" "$WINEPREFIX" "$installed" \
     >"$work/installed-editor"
 chmod +x "$work/installed-editor"
-E2E_WINE=1 E2E_ARTIFACTS="$build_dir" E2E_GEOMETRY="$build_dir/host/e2e/main_window_geometry.sh" timeout 600 "$root/tests/e2e/run_e2e.sh" "$work/installed-editor"
+E2E_WINE=1 E2E_ARTIFACTS="$build_dir" E2E_FACTS="$build_dir/host/e2e/facts.sh" timeout 600 "$root/tests/e2e/run_e2e.sh" "$work/installed-editor"
 wine_settled
 
 step "Silent uninstall"

@@ -1,13 +1,14 @@
 // SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Writes where the end-to-end driver clicks into the main window, taken from the window itself as its
-// own control table builds it: the centre of each text box, and a point where Picture1 shows beside
-// its frames. Points are in ten-thousandths of the client area's width and height, since the window
+// Writes what the end-to-end driver knows: of the main window, taken from the window itself as its own
+// control table builds it, its title, the centre of each text box, and a point where Picture1 shows
+// beside its frames; and where the fields lie in a save state, from the tests' own table. Points are in ten-thousandths of the client area's width and height, since the window
 // draws its layout at a scale that suits the font it is shown with; the client area's size in pixels
 // here gives its proportions, from which the driver tells the menu bar's height.
-// Usage: main_window_geometry OUTPUT.sh
+// Usage: e2e_facts OUTPUT.sh
 
+#include "field_places.h"
 #include "main_form.h"
 #include "text_box.h"
 #include "user_interaction.h"
@@ -30,7 +31,7 @@ QString fraction(QPoint point, QSize client)
 int main(int argc, char* argv[])
 {
     if (argc != 2) {
-        qCritical("usage: main_window_geometry OUTPUT.sh");
+        qCritical("usage: e2e_facts OUTPUT.sh");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -48,7 +49,8 @@ int main(int argc, char* argv[])
     }
     QTextStream out(&file);
     out << "# shellcheck shell=bash\n"
-        << "# Made by main_window_geometry from the main window as its control table builds it.\n"
+        << "# Made by write_e2e_facts from the main window and the tests' table of field places.\n"
+        << "main_window_title=\"" << window.windowTitle() << "\"\n"
         << "main_window_client_size=\"" << size.width() << ' ' << size.height() << "\"\n"
         << "declare -gA main_window_point=(";
     for (const auto* box : client->findChildren<tarkanis::TextBox*>())
@@ -74,6 +76,14 @@ int main(int argc, char* argv[])
         return 1;
     }
     out << "[Picture1]=\"" << fraction(QPoint(best + (bestWidth - 1) / 2, middle), size) << '"';
+    out << ")\n";
+    out << "declare -gA save_state_offset=(";
+    for (const auto& place : tarkanis::test::ExpectedFieldPlaces)
+        out << '[' << tarkanis::qtText(place.name) << "]=" << place.offset << ' ';
+    out << ")\n";
+    out << "declare -gA save_state_width=(";
+    for (const auto& place : tarkanis::test::ExpectedFieldPlaces)
+        out << '[' << tarkanis::qtText(place.name) << "]=" << place.width << ' ';
     out << ")\n";
     out.flush();
     return file.error() == QFileDevice::NoError ? 0 : 1;
