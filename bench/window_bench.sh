@@ -30,7 +30,7 @@ life=300
 "$root/scripts/install-deps.sh" test
 # The benchmark preset: the benchmarks are configured only beside the tests; of those, only the two
 # programs are built.
-# shellcheck source=../scripts/lib/jobs.sh
+# shellcheck source=scripts/lib/jobs.sh
 source "$root/scripts/lib/jobs.sh"
 (cd "$root" && cmake --preset benchmark -B "$build_dir" && cmake --build "$build_dir" --target tarkanis-editor floor_window) >/dev/null
 editor="$build_dir/app/tarkanis-editor"

@@ -28,7 +28,7 @@ toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 cache=${TARKANIS_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarkanis-editor}
 
 "$root/scripts/install-deps.sh" windows
-# shellcheck source=lib/jobs.sh
+# shellcheck source=scripts/lib/jobs.sh
 source "$root/scripts/lib/jobs.sh"
 
 # Debian's source of the Qt the host runs: the cross Qt must be the very version whose host tools

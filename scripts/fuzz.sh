@@ -16,7 +16,7 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 "$root/scripts/install-deps.sh" fuzz
-# shellcheck source=lib/jobs.sh
+# shellcheck source=scripts/lib/jobs.sh
 source "$root/scripts/lib/jobs.sh"
 cd "$root"
 TARKANIS_FUZZ_SECONDS=$seconds cmake --workflow --preset fuzz

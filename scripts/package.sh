@@ -40,7 +40,7 @@ export CXXFLAGS LDFLAGS
 
 # A fresh tree each time: flags are read only when a tree is first configured.
 rm -rf "$build_dir"
-# shellcheck source=lib/jobs.sh
+# shellcheck source=scripts/lib/jobs.sh
 source "$root/scripts/lib/jobs.sh"
 cmake --workflow --preset package
 

@@ -10,7 +10,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exit 1
 fi
 "$root/scripts/install-deps.sh" run
-# shellcheck source=lib/jobs.sh
+# shellcheck source=scripts/lib/jobs.sh
 source "$root/scripts/lib/jobs.sh"
 (cd "$root" && cmake --workflow --preset editor)
 exec "$root/build/app/tarkanis-editor"

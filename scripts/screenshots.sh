@@ -16,7 +16,7 @@ out_dir="$root/docs/screenshots"
 if [ $# -ge 1 ]; then
     editor=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 else
-    # shellcheck source=lib/jobs.sh
+    # shellcheck source=scripts/lib/jobs.sh
     source "$root/scripts/lib/jobs.sh"
     (cd "$root" && cmake --workflow --preset editor)
     editor="$root/build/app/tarkanis-editor"

@@ -12,7 +12,7 @@ if [ $# -ne 0 ]; then
     exit 2
 fi
 "$root/scripts/install-deps.sh" test wayland
-# shellcheck source=lib/jobs.sh
+# shellcheck source=scripts/lib/jobs.sh
 source "$root/scripts/lib/jobs.sh"
 cd "$root"
 cmake --preset developer

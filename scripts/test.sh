@@ -13,7 +13,7 @@ case ${1:-} in
     *) echo "usage: $0 [--sanitize]" >&2 && exit 2 ;;
 esac
 "$root/scripts/install-deps.sh" test
-# shellcheck source=lib/jobs.sh
+# shellcheck source=scripts/lib/jobs.sh
 source "$root/scripts/lib/jobs.sh"
 cd "$root"
 cmake --workflow --preset "$preset"

@@ -23,8 +23,9 @@ make_pattern_file() {
 }
 
 # set_field FILE FIELD VALUE: the stored value, little-endian two's complement, in the field's width.
+# shellcheck disable=SC2154 # both tables come from the facts file
 set_field() {
-    local file=$1 field=$2 value=$3 bytes= i
+    local file=$1 field=$2 value=$3 bytes='' i
     for ((i = 0; i < ${save_state_width[$field]}; i++)); do
         printf -v bytes '%s\\x%02x' "$bytes" $(((value >> (8 * i)) & 0xff))
     done

@@ -7,7 +7,7 @@
 #
 # Needs Xvfb, xdotool, xprop and xwininfo (x11-utils); openbox for the window manager.
 
-# shellcheck source=processes.sh
+# shellcheck source=scripts/lib/processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
 # x_session_start [--window-manager]: starts Xvfb, exports DISPLAY and a private HOME and XDG

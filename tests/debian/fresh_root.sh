@@ -8,7 +8,7 @@
 # mounted there (a bind mount of /dev must never be deleted through).
 # Needs root, debootstrap and coreutils' timeout. Every wait has a time limit.
 
-# shellcheck source=../../scripts/lib/processes.sh
+# shellcheck source=scripts/lib/processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/processes.sh"
 
 # Runs a command inside a root with a clean environment: chroot ROOT "${fresh_root_env[@]}" COMMAND...

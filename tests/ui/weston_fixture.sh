@@ -6,7 +6,7 @@
 # Usage: tests/ui/weston_fixture.sh start|stop RUNTIME_DIR SOCKET
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=../../scripts/lib/processes.sh
+# shellcheck source=scripts/lib/processes.sh
 source "$here/../../scripts/lib/processes.sh"
 if [ $# -ne 3 ]; then
     echo "usage: $0 start|stop RUNTIME_DIR SOCKET" >&2
