@@ -44,6 +44,7 @@ source "$root/scripts/lib/x_session.sh"
 source "$root/scripts/lib/save_state_file.sh"
 # shellcheck source=../scripts/lib/editor_driver.sh
 source "$root/scripts/lib/editor_driver.sh"
+# shellcheck disable=SC2154 # set by the build's facts file
 main_title="^$main_window_title\$"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-window-bench.XXXXXX")

@@ -267,6 +267,7 @@ flow_about_and_exit() {
     help_about || return
     expect "Help > About shows the about box with the focus" wait_until "$timeout" about_box_focused || return
     expect "the about box is centred on the screen" about_box_centred
+    # shellcheck disable=SC2154 # set by the build's facts file
     expect "the about box's window is named \"About $main_window_title\"" \
         about_box_named "About $main_window_title"
     key Return

@@ -21,7 +21,8 @@ listening() {
 case $action in
     start)
         rm -rf "$runtime"
-        mkdir -m 700 -p "$runtime"
+        mkdir -p "$(dirname "$runtime")"
+        mkdir -m 700 "$runtime"
         # Its own session, and none of the test's output streams, so that ctest neither waits for it
         # nor hands it the test's end.
         XDG_RUNTIME_DIR=$runtime setsid weston --backend=headless-backend.so --use-pixman --socket="$socket" \

@@ -70,6 +70,7 @@ wine_settled() {
 # wrote it from the window itself.
 # shellcheck source=/dev/null # written by the build
 source "$build_dir/host/e2e/facts.sh"
+# shellcheck disable=SC2154 # set by that file
 main_title="^$main_window_title\$"
 
 # shows_its_window PROGRAM.exe: starts it on the X display and waits for its main window, then ends it.
