@@ -10,9 +10,13 @@ qt_add_executable(write_e2e_facts ${CMAKE_CURRENT_LIST_DIR}/e2e_facts.cpp)
 # The expected field places, the tests' own table (field_places.h).
 target_include_directories(write_e2e_facts PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(write_e2e_facts PRIVATE tarkanis_ui tarkanis_build_options)
+# A runtime folder of its own, so that Qt makes none in the machine's temporary folder.
+set(facts_runtime ${PROJECT_BINARY_DIR}/e2e/runtime)
+file(MAKE_DIRECTORY ${facts_runtime})
+file(CHMOD ${facts_runtime} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 add_custom_command(OUTPUT ${TARKANIS_E2E_FACTS_FILE}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/e2e
-    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:write_e2e_facts>
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${facts_runtime}
+            $<TARGET_FILE:write_e2e_facts>
             ${TARKANIS_E2E_FACTS_FILE}
     DEPENDS write_e2e_facts ${PROJECT_SOURCE_DIR}/tests/field_places.h VERBATIM)
 add_custom_target(e2e_facts ALL DEPENDS ${TARKANIS_E2E_FACTS_FILE})
