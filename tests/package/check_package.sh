@@ -55,9 +55,7 @@ cleanup() {
     trap - EXIT INT TERM HUP
     # Whatever fails in here, the rest must still run.
     set +eu
-    if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
-        kill -KILL "$program_pid" 2>/dev/null
-    fi
+    stop_process "$program_pid" 0
     [ -n "$X_SESSION_DIR" ] && x_session_stop 2>/dev/null
     fresh_root_remove "$work" || status=1
     exit "$status"
@@ -154,7 +152,7 @@ if grep -q "picture cannot be read" "$work/program.log"; then
 fi
 echo "About box $(about_box) shown with its picture: $(x_window_rect "$(about_box)")"
 kill -TERM "$program_pid"
-if ! wait_until 10 bash -c "! kill -0 $program_pid 2>/dev/null"; then
+if ! wait_until 10 process_gone "$program_pid"; then
     echo "The program did not end within 10 s of SIGTERM" >&2
     exit 1
 fi

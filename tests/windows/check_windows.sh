@@ -53,7 +53,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-windows.XXXXXX")
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 editor_pid=
 cleanup() {
-    [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null
+    stop_process "$editor_pid"
     wineserver --kill 2>/dev/null || true
     x_session_stop
     rm -rf "$work"
@@ -84,8 +84,7 @@ shows_its_window() {
         return 1
     fi
     echo "its window appeared after $((SECONDS - started)) s or less"
-    kill "$editor_pid" 2>/dev/null || true
-    wait "$editor_pid" 2>/dev/null || true
+    stop_process "$editor_pid"
     editor_pid=
     wine_settled
 }
