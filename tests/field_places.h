@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 namespace tarkanis::test {
@@ -43,7 +44,7 @@ constexpr const FieldPlace& expectedPlace(FieldId field)
         if (place.field == field)
             return place;
     }
-    return ExpectedFieldPlaces[0]; // never reached: the table holds every field
+    std::abort(); // the table holds every field
 }
 
 } // namespace tarkanis::test
