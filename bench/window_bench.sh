@@ -29,10 +29,11 @@ life=300
 
 "$root/scripts/install-deps.sh" test
 # The benchmark preset: the benchmarks are configured only beside the tests; of those, only the two
-# programs are built.
+# programs are built, and the driver's facts of the main window.
 # shellcheck source=scripts/lib/jobs.sh
 source "$root/scripts/lib/jobs.sh"
-(cd "$root" && cmake --preset benchmark -B "$build_dir" && cmake --build "$build_dir" --target tarkanis-editor floor_window) >/dev/null
+(cd "$root" && cmake --preset benchmark -B "$build_dir") >/dev/null
+cmake --build "$build_dir" --target tarkanis-editor floor_window e2e_facts >/dev/null
 editor="$build_dir/app/tarkanis-editor"
 floor="$build_dir/bench/window/floor_window"
 export E2E_FACTS="$build_dir/e2e/facts.sh"
