@@ -8,7 +8,8 @@
 #
 # Usage: E2E_FACTS=PATH/TO/facts.sh tests/e2e/run_e2e.sh PATH/TO/tarkanis-editor
 # (the build writes that file from the main window's own table: where the boxes are to be clicked).
-# E2E_FLOWS names the flows to run (default: all of them, in the order below).
+# E2E_FLOWS names the flows to run (default: all of them, in the order below). E2E_X_SESSION names the
+# X session to run in (tests/x_session_fixture.sh); without it the test starts one of its own.
 # Prints one line per check and "N passed, M failed"; exits non-zero if any check failed. On a failed
 # flow a screenshot is kept in $E2E_ARTIFACTS (default: the current directory).
 set -uo pipefail
@@ -379,7 +380,13 @@ done
 # The dialog starts in the working directory; keep it small and ours.
 cd "$work" || exit 2
 
-if ! x_session_start --window-manager; then
+# The X session of the tests' fixture, when there is one; otherwise one of its own.
+if [ -n "${E2E_X_SESSION:-}" ]; then
+    if ! x_session_join "$E2E_X_SESSION" || ! x_window_manager_start; then
+        echo "0 passed, 1 failed: no X session with a window manager in $E2E_X_SESSION"
+        exit 1
+    fi
+elif ! x_session_start --window-manager; then
     echo "0 passed, 1 failed"
     exit 1
 fi
