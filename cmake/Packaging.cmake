@@ -6,13 +6,13 @@
 # an installer and a portable zip (scripts/package-windows.sh).
 set(CPACK_PACKAGE_NAME tarkanis-editor)
 set(CPACK_PACKAGE_VENDOR "${TARKANIS_VENDOR}")
-set(CPACK_PACKAGE_CONTACT "Nebula Works <editor@example.org>")
+set(CPACK_PACKAGE_CONTACT "${TARKANIS_VENDOR} <${TARKANIS_CONTACT_ADDRESS}>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${PROJECT_HOMEPAGE_URL}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "editor for the score, lives and power meters of Tarkanis save states")
 # CPack indents each line and turns the empty one into the " ." that separates paragraphs.
-set(CPACK_PACKAGE_DESCRIPTION [[
-Tarkanis Save State Editor opens a save state that an SNES emulator wrote
+set(CPACK_PACKAGE_DESCRIPTION "${TARKANIS_DISPLAY_NAME}")
+string(APPEND CPACK_PACKAGE_DESCRIPTION [[ opens a save state that an SNES emulator wrote
 for the game Tarkanis and shows nine of its values: the score, the highest
 score, the lives, and the current and maximum P. power, A. power and boss
 power. The values can be changed and written back into the same file.

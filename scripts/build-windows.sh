@@ -3,9 +3,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the editor and its tests for 64-bit Windows on Debian: installs MinGW-w64 and wine,
 # builds Qt's base module for Windows from Debian's own source package once, and keeps it in a cache
-# outside the tree, then builds the editor with cmake/mingw-w64-x86_64.cmake.
+# outside the tree, then builds the editor with cmake/mingw-w64-x86_64.cmake (the windows preset).
 #
-# Usage: scripts/build-windows.sh [BUILD_DIR] [cmake options for the cross build...]
+# Usage: scripts/build-windows.sh [BUILD_DIR]
 #   BUILD_DIR defaults to build-windows; BUILD_DIR/host holds the tools that run during the build,
 #   BUILD_DIR/windows the Windows program and its tests.
 # Environment:
@@ -15,17 +15,21 @@
 # The last line printed is the cross build's folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [ $# -gt 1 ]; then
+    echo "usage: $0 [BUILD_DIR]" >&2
+    exit 2
+fi
 build_dir=${1:-$root/build-windows}
-[ $# -gt 0 ] && shift
 build_dir=$(mkdir -p "$build_dir" && cd "$build_dir" && pwd)
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 # The cache belongs to whoever builds, as any user's build cache does: a developer's own builds never
 # need root to reuse it, and two users never share (or fight over) one set of files. It lives outside
 # the tree because `git clean` and a fresh clone should not cost a Qt build.
 cache=${TARKANIS_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarkanis-editor}
-jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 "$root/scripts/install-deps.sh" windows
+# shellcheck source=scripts/lib/jobs.sh
+source "$root/scripts/lib/jobs.sh"
 
 # Debian's source of the Qt the host runs: the cross Qt must be the very version whose host tools
 # (moc, rcc, uic) it is built and used with.
@@ -75,7 +79,7 @@ build_cross_qt() {
         cd "$qt_build"
         "$tree/configure" -prefix "$qt_prefix" "${configure_options[@]}" -- \
             -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/mingw-w64-x86_64.cmake" "${configure_cmake_options[@]}"
-        cmake --build . --parallel "$jobs"
+        cmake --build .
         cmake --install .
     ) >"$qt_prefix/build.log" 2>&1 || {
         tail -n 40 "$qt_prefix/build.log" >&2
@@ -97,19 +101,16 @@ if [ ! -f "$qt_prefix/.complete" ]; then
 fi
 flock -u 9
 
-# The tools that run during the build, built for this machine.
-"$root/scripts/build.sh" "$build_dir/host" -DBUILD_TESTING=OFF -- render_icon
+cd "$root"
+# The tools that run during the build, and the end-to-end driver's clicks, built for this machine.
+cmake --preset windows-host -B "$build_dir/host"
+cmake --build "$build_dir/host" --target render_icon e2e_facts
 
-# Qt's own toolchain file finds the cross Qt wherever its folder now is, and loads the project's.
-# Warnings are errors, as in every developer's build; -O2, as Debian builds, since at -O3 g++ 12 warns
-# falsely of overlapping copies deep in std::string.
-cmake -S "$root" -B "$build_dir/windows" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
-    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTARKANIS_WERROR=ON \
-    -DTARKANIS_HOST_RENDER_ICON="$build_dir/host/resources/render_icon" \
-    -DBUILD_TESTING="${TARKANIS_WINDOWS_TESTS:-ON}" -DTARKANIS_BUILD_BENCHMARKS=OFF "$@"
-cmake --build "$build_dir/windows" --parallel "$jobs"
+# Qt's own toolchain file, which the preset names inside the cross Qt, finds that Qt wherever its
+# folder now is, and loads the project's.
+export TARKANIS_CROSS_QT=$qt_prefix TARKANIS_HOST_RENDER_ICON=$build_dir/host/resources/render_icon
+preset=windows
+[ "${TARKANIS_WINDOWS_TESTS:-ON}" = OFF ] && preset=windows-program
+cmake --preset "$preset" -B "$build_dir/windows"
+cmake --build "$build_dir/windows"
 echo "$build_dir/windows"

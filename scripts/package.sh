@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds a Release tree the way a distribution does (the program alone, Debian's compiler and linker
-# flags, no warning as an error, installed under /usr) and makes the Debian package of the editor in
-# dist/. The same commit makes the same package, byte for byte, whoever builds it, from whichever
+# Builds a Release tree the way a distribution does (the package preset: the program alone, Debian's
+# compiler and linker flags, no warning as an error, installed under /usr) and makes the Debian package
+# of the editor in dist/. The same commit makes the same package, byte for byte, whoever builds it, from whichever
 # folder, under whichever umask, time zone and locale, at whatever time
 # (tests/package/check_reproducible.sh shows it).
 # Usage: scripts/package.sh
@@ -40,9 +40,9 @@ export CXXFLAGS LDFLAGS
 
 # A fresh tree each time: flags are read only when a tree is first configured.
 rm -rf "$build_dir"
-"$root/scripts/build.sh" "$build_dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DBUILD_TESTING=OFF -DTARKANIS_WERROR=OFF
-(cd "$build_dir" && cpack -B "$build_dir/cpack")
+# shellcheck source=scripts/lib/jobs.sh
+source "$root/scripts/lib/jobs.sh"
+cmake --workflow --preset package
 
 packages=("$build_dir"/cpack/*.deb)
 if [ ${#packages[@]} -ne 1 ] || [ ! -f "${packages[0]}" ]; then

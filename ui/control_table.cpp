@@ -79,6 +79,8 @@ int captionRoom(std::span<const Control> table, const Control& frame)
     return top;
 }
 
+} // namespace
+
 QSize pushButtonMargins(const QPushButton* button)
 {
     QStyleOptionButton option;
@@ -90,8 +92,6 @@ QSize pushButtonMargins(const QPushButton* button)
     const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
     return option.rect.size() - contents.size();
 }
-
-} // namespace
 
 std::vector<QWidget*> buildControls(std::span<const Control> table, QObject* window, QWidget* client)
 {

@@ -7,6 +7,7 @@
 #include "text_box.h"
 #include "twips.h"
 #include "user_interaction.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QDir>
@@ -72,7 +73,7 @@ MainForm::MainForm(UserInteraction& interaction, QWidget* parent)
     , m_interaction(interaction)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Tarkanis Save State Editor"));
+    setWindowTitle(QString::fromUtf8(DisplayName));
     // A fixed single border: no resizing, no minimize or maximize button.
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
         | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

@@ -8,6 +8,9 @@
 # mounted there (a bind mount of /dev must never be deleted through).
 # Needs root, debootstrap and coreutils' timeout. Every wait has a time limit.
 
+# shellcheck source=scripts/lib/processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/processes.sh"
+
 # Runs a command inside a root with a clean environment: chroot ROOT "${fresh_root_env[@]}" COMMAND...
 # (NAME=VALUE arguments before COMMAND add to it).
 # shellcheck disable=SC2034 # used by the scripts that source this file
@@ -165,6 +168,10 @@ processes_below() {
     done
 }
 
+no_processes_below() {
+    [ -z "$(processes_below "$1")" ]
+}
+
 # fresh_root_remove WORK: ends what still runs in a root below WORK, unmounts everything mounted below
 # it (debootstrap's own /proc and /sys too, should a time limit have stopped it), and removes WORK only
 # when /proc/self/mountinfo shows nothing mounted below it any more; otherwise it leaves WORK in place,
@@ -174,22 +181,12 @@ fresh_root_remove() {
     [ -n "$work" ] && [ -d "$work" ] || return 0
     # timeout hands the signal on to its command (debootstrap, say), which must not write into the root
     # while it goes.
-    if [ -n "$bounded_pid" ] && kill -0 "$bounded_pid" 2>/dev/null; then
-        kill -TERM "$bounded_pid" 2>/dev/null || true
-        for ((tries = 0; tries < 150; tries++)); do
-            kill -0 "$bounded_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -KILL "$bounded_pid" 2>/dev/null || true
-        bounded_pid=
-    fi
+    stop_process "$bounded_pid" 15
+    bounded_pid=
     for pid in $(processes_below "$work"); do
         kill -KILL "$pid" 2>/dev/null || true
     done
-    for ((tries = 0; tries < 50; tries++)); do
-        [ -z "$(processes_below "$work")" ] && break
-        sleep 0.1
-    done
+    wait_until 5 no_processes_below "$work" || true
     # Stacked mounts show more than once; each pass unmounts the topmost of each.
     for ((tries = 0; tries < 5; tries++)); do
         [ -z "$(mounts_below "$work")" ] && break

@@ -25,8 +25,6 @@ source "$root/scripts/lib/x_session.sh"
 # shellcheck source=scripts/lib/editor_driver.sh
 source "$root/scripts/lib/editor_driver.sh"
 
-title='^Tarkanis Save State Editor$'
-
 release=bookworm
 case "${1:-}" in
     bookworm | trixie) release=$1 && shift ;;
@@ -57,9 +55,7 @@ cleanup() {
     trap - EXIT INT TERM HUP
     # Whatever fails in here, the rest must still run.
     set +eu
-    if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
-        kill -KILL "$program_pid" 2>/dev/null
-    fi
+    stop_process "$program_pid" 0
     [ -n "$X_SESSION_DIR" ] && x_session_stop 2>/dev/null
     fresh_root_remove "$work" || status=1
     exit "$status"
@@ -109,6 +105,10 @@ if [ "$status" != "install ok installed" ]; then
 fi
 in_target dpkg-query -L "$name" | grep -v '^/\.$' >"$work/files"
 echo "$name installed: $(wc -l <"$work/files") paths"
+# The window is titled with the name the package's desktop entry gives the menus.
+desktop_entry=$(grep '^/usr/share/applications/.*\.desktop$' "$work/files" | head -n 1)
+main_window_title=$(sed -n 's/^Name=//p' "$target$desktop_entry")
+title="^$main_window_title\$"
 
 step "Starting the installed tarkanis-editor under Xvfb"
 # The X server runs outside the root, so that nothing but the package and what it depends on is
@@ -125,7 +125,7 @@ mkdir -p "$target/run/user" && mkdir -m 700 "$target/run/user/0"
     /usr/bin/tarkanis-editor >"$work/program.log" 2>&1 &
 program_pid=$!
 if ! wait_until 60 x_window_exists "$title"; then
-    echo "No window titled 'Tarkanis Save State Editor' appeared within 60 s; the program's output:" >&2
+    echo "No window titled '$main_window_title' appeared within 60 s; the program's output:" >&2
     cat "$work/program.log" >&2
     exit 1
 fi
@@ -152,7 +152,7 @@ if grep -q "picture cannot be read" "$work/program.log"; then
 fi
 echo "About box $(about_box) shown with its picture: $(x_window_rect "$(about_box)")"
 kill -TERM "$program_pid"
-if ! wait_until 10 bash -c "! kill -0 $program_pid 2>/dev/null"; then
+if ! wait_until 10 process_gone "$program_pid"; then
     echo "The program did not end within 10 s of SIGTERM" >&2
     exit 1
 fi

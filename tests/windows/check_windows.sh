@@ -15,7 +15,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here="$root/tests/windows"
-jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+# shellcheck source=scripts/lib/jobs.sh
+source "$root/scripts/lib/jobs.sh"
 
 step() {
     echo "== $* ($SECONDS s)"
@@ -29,11 +30,9 @@ build_dir="$root/build-windows"
 "$root/scripts/build-windows.sh" "$build_dir"
 
 step "Model and window tests under wine"
-# Now and then wine fails to start a program at all while many start at once ("wine client error:
-# Connection reset by peer" as its server ends; no output, an exit within milliseconds): about one
-# test in a hundred on two CPUs. Such a test is run again, up to twice; a test that really fails
-# fails all three times.
-(cd "$build_dir/windows" && ctest --output-on-failure --parallel "$jobs" --timeout 300 --repeat until-pass:3)
+# The windows test preset: the tests of the tree just built, each run up to three times, since wine now
+# and then fails to start a program at all while many start at once.
+(cd "$root" && ctest --preset windows)
 # Each check that cannot hold here, with the reason it gave.
 awk '/^\[ RUN      \]/ { test = $4 }
     /: Skipped$/ { getline why; print "skipped: " test ": " why }
@@ -54,7 +53,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-windows.XXXXXX")
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 editor_pid=
 cleanup() {
-    [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null
+    stop_process "$editor_pid"
     wineserver --kill 2>/dev/null || true
     x_session_stop
     rm -rf "$work"
@@ -67,7 +66,12 @@ wine_settled() {
     timeout 120 wineserver --wait
 }
 
-main_title='^Tarkanis Save State Editor$'
+# The main window's title, which the installer's folder and Start menu entry carry too, as the build
+# wrote it from the window itself.
+# shellcheck source=/dev/null # written by the build
+source "$build_dir/host/e2e/facts.sh"
+# shellcheck disable=SC2154 # set by that file
+main_title="^$main_window_title\$"
 
 # shows_its_window PROGRAM.exe: starts it on the X display and waits for its main window, then ends it.
 shows_its_window() {
@@ -75,13 +79,12 @@ shows_its_window() {
     editor_pid=$!
     local started=$SECONDS
     if ! wait_until 60 x_window_exists "$main_title"; then
-        echo "No window \"Tarkanis Save State Editor\" appeared within 60 s; the program's output:" >&2
+        echo "No window \"$main_window_title\" appeared within 60 s; the program's output:" >&2
         cat "$work/editor.log" >&2
         return 1
     fi
     echo "its window appeared after $((SECONDS - started)) s or less"
-    kill "$editor_pid" 2>/dev/null || true
-    wait "$editor_pid" 2>/dev/null || true
+    stop_process "$editor_pid"
     editor_pid=
     wine_settled
 }
@@ -109,13 +112,13 @@ shows_its_window "$portable"
 step "Silent install"
 timeout 120 wine "$installer" /S
 wine_settled
-program_dir="$WINEPREFIX/drive_c/Program Files/Tarkanis Save State Editor"
-start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tarkanis Save State Editor"
+program_dir="$WINEPREFIX/drive_c/Program Files/$main_window_title"
+start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$main_window_title"
 for file in "$program_dir/tarkanis-editor.exe" "$program_dir/Uninstall.exe" "$program_dir/platforms/qwindows.dll" \
-    "$start_menu/Tarkanis Save State Editor.lnk"; do
+    "$start_menu/$main_window_title.lnk"; do
     [ -f "$file" ] || { echo "The installer did not install ${file#"$WINEPREFIX/"}" >&2; exit 1; }
 done
-installed='C:\Program Files\Tarkanis Save State Editor\tarkanis-editor.exe'
+installed="C:\\Program Files\\$main_window_title\\tarkanis-editor.exe"
 shows_its_window "$installed"
 
 step "The installed program, driven through its windows"
@@ -124,7 +127,7 @@ x_session_stop
 printf '#!/bin/sh\nexec "%s" --prefix "%s" --on-display "%s"\n' "$here/wine_run.sh" "$WINEPREFIX" "$installed" \
     >"$work/installed-editor"
 chmod +x "$work/installed-editor"
-E2E_WINE=1 E2E_ARTIFACTS="$build_dir" timeout 600 "$root/tests/e2e/run_e2e.sh" "$work/installed-editor"
+E2E_WINE=1 E2E_ARTIFACTS="$build_dir" E2E_FACTS="$build_dir/host/e2e/facts.sh" timeout 600 "$root/tests/e2e/run_e2e.sh" "$work/installed-editor"
 wine_settled
 
 step "Silent uninstall"
