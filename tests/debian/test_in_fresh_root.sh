@@ -46,14 +46,9 @@ fresh_root_traps cleanup
 step "Making a fresh $release root"
 fresh_root_make "$release" "$target" "$work/debootstrap.log"
 
-# The tree as git sees it, with what is not committed yet, without build trees or anything else that
-# .gitignore names.
 step "Copying the source tree into the root"
 tree=/srv/tarkanis-editor
-mkdir -p "$target$tree"
-git -C "$root" ls-files -z --cached --others --exclude-standard \
-    | while IFS= read -r -d '' path; do if [ -e "$root/$path" ]; then printf '%s\0' "$path"; fi; done \
-    | tar -C "$root" --null --files-from=- -cf - | tar -C "$target$tree" -xf -
+fresh_root_copy_tree "$root" "$target$tree"
 
 commands=(scripts/test.sh)
 $sanitize && commands+=("scripts/test.sh --sanitize")

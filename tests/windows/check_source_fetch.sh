@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The first step of the Windows build as a new user of a Debian release meets it: in a fresh root of
+# that release (debootstrap minbase, whose apt sources are the one-line /etc/apt/sources.list),
+# scripts/build-windows.sh --fetch-source fetches Debian's source of the host's Qt, and must leave
+# /etc/apt exactly as it was: no file added, removed or changed.
+# Usage: tests/windows/check_source_fetch.sh [RELEASE]   (bookworm unless given; as root)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=tests/debian/fresh_root.sh
+source "$root/tests/debian/fresh_root.sh"
+release=${1:-bookworm}
+if [ "$(id -u)" -ne 0 ]; then
+    echo "$0 needs root: it runs debootstrap, mounts file systems and uses chroot." >&2
+    exit 2
+fi
+"$root/scripts/install-deps.sh" package-check
+
+work=$(mktemp -d "${TMPDIR:-/var/tmp}/tarkanis-source-fetch.XXXXXX")
+target="$work/root"
+cleanup() {
+    local status=$?
+    trap - EXIT
+    fresh_root_remove "$work" || status=1
+    exit "$status"
+}
+fresh_root_traps cleanup
+
+echo "== Making a fresh $release root"
+fresh_root_make "$release" "$target" "$work/debootstrap.log"
+tree=/srv/tarkanis-editor
+fresh_root_copy_tree "$root" "$target$tree"
+in_tree() {
+    run_bounded 3600 chroot "$target" "${fresh_root_env[@]}" TARKANIS_WINDOWS_CACHE=/srv/cache \
+        bash -c "cd $tree && $1"
+}
+# Every file and link below /etc/apt, with its contents' hash.
+apt_configuration() {
+    (cd "$target/etc/apt" && find . -printf '%y %m %p -> %l\n' | sort && find . -type f -exec sha256sum {} + | sort)
+}
+
+echo "== The root's apt sources"
+grep -rv '^#' "$target/etc/apt/sources.list" "$target/etc/apt/sources.list.d" 2>/dev/null || true
+# What the fetch needs is installed first: the packages' own files under /etc/apt are not the fetch's.
+in_tree "scripts/install-deps.sh windows-source"
+apt_configuration >"$work/before"
+echo "== scripts/build-windows.sh --fetch-source, inside the $release root"
+in_tree "scripts/build-windows.sh --fetch-source"
+apt_configuration >"$work/after"
+if ! diff -u "$work/before" "$work/after"; then
+    echo "The source fetch changed /etc/apt (above)" >&2
+    exit 1
+fi
+configure=$(find "$target/srv/cache/source" -mindepth 3 -maxdepth 3 -name configure -path '*/qt6-base-*' | head -n 1)
+[ -x "$configure" ] || { echo "No Qt source with a configure script was fetched" >&2; exit 1; }
+echo "== Qt's source fetched (${configure#"$target"}); /etc/apt is as it was"
