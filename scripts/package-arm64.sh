@@ -34,23 +34,9 @@ step() {
 
 "$root/scripts/install-deps.sh" arm64
 
-work=$(mktemp -d "${TMPDIR:-/var/tmp}/tarkanis-$arch-build.XXXXXX")
-target="$work/root"
-cleanup() {
-    local status=$?
-    trap - EXIT
-    fresh_root_remove "$work" || status=1
-    exit "$status"
-}
-fresh_root_traps cleanup
-
-step "Making a fresh $release root to cross-build in"
-fresh_root_make "$release" "$target" "$work/debootstrap.log"
-tree=/srv/tarkanis-editor
-step "Copying the source tree into the root"
-fresh_root_copy_tree "$root" "$target$tree"
+fresh_root_with_tree "$arch-build" "$release" "$root"
 in_tree() {
-    run_bounded 3600 chroot "$target" "${fresh_root_env[@]}" TARKANIS_CROSS_ROOT=1 bash -c "cd $tree && $1"
+    fresh_root_in_tree 3600 "$1" TARKANIS_CROSS_ROOT=1
 }
 
 step "scripts/package.sh --arch $arch, inside the root"

@@ -18,4 +18,11 @@ fi
 "$root/scripts/install-deps.sh" test
 "$root/scripts/build.sh" "$build_dir" "${options[@]}"
 cd "$build_dir"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+# The tests' temporary files and the runtime folder that Qt makes for itself where none is set
+# (TMPDIR/runtime-USER) go into a folder of this run's own, which goes at the end.
+# Open to every user, as /tmp is: the permission tests run their program as another user.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-test.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+chmod 1777 "$scratch"
+mkdir -m 700 "$scratch/runtime"
+TMPDIR="$scratch" XDG_RUNTIME_DIR="$scratch/runtime" ctest --output-on-failure --parallel "$(nproc)" --timeout 300

@@ -125,7 +125,7 @@ fresh_root_base() {
             && run_logged 600 "$log" tar --numeric-owner --xattrs -xpf "$tarball" -C "$target"
         return
     fi
-    echo "debootstrap --variant=minbase ${foreign[*]} $release from $archive"
+    echo "debootstrap --variant=minbase ${foreign[*]:+${foreign[*]} }$release from $archive"
     fresh_root_debootstrap "$release" "$target" "$archive" "$log" "${foreign[@]}" || return 1
     if [ ${#foreign[@]} -ne 0 ]; then
         echo "debootstrap's second stage of $tag, under qemu-user"
@@ -328,4 +328,33 @@ fresh_root_copy_tree() {
     git -C "$1" ls-files -z --cached --others --exclude-standard \
         | while IFS= read -r -d '' path; do if [ -e "$1/$path" ]; then printf '%s\0' "$path"; fi; done \
         | tar -C "$1" --null --files-from=- -cf - | tar -C "$2" -xf -
+}
+
+# fresh_root_with_tree NAME RELEASE SOURCE: a work folder "$work" in TMPDIR (/var/tmp unless set), named
+# after NAME, that goes again on every way out; a fresh RELEASE root "$target" in it; and the source
+# tree at SOURCE copied into that root as "$tree".
+fresh_root_with_tree() {
+    work=$(mktemp -d "${TMPDIR:-/var/tmp}/tarkanis-$1.XXXXXX")
+    target="$work/root"
+    tree=/srv/tarkanis-editor
+    fresh_root_traps fresh_root_work_end
+    echo "== Making a fresh $2 root ($(date -u +%H:%M:%S))"
+    fresh_root_make "$2" "$target" "$work/debootstrap.log"
+    echo "== Copying the source tree into the root"
+    fresh_root_copy_tree "$3" "$target$tree"
+}
+
+fresh_root_work_end() {
+    local status=$?
+    trap - EXIT
+    fresh_root_remove "$work" || status=1
+    exit "$status"
+}
+
+# fresh_root_in_tree SECONDS COMMAND [NAME=VALUE...]: the shell command COMMAND, run in "$tree" inside
+# "$target" as root with a clean environment and the variables given, for SECONDS at most.
+fresh_root_in_tree() {
+    local seconds=$1 command=$2
+    shift 2
+    run_bounded "$seconds" chroot "$target" "${fresh_root_env[@]}" "$@" bash -c "cd $tree && $command"
 }

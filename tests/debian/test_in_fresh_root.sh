@@ -33,22 +33,7 @@ step() {
     echo "== $* ($(date -u +%H:%M:%S))"
 }
 
-work=$(mktemp -d "${TMPDIR:-/var/tmp}/tarkanis-$release.XXXXXX")
-target="$work/root"
-cleanup() {
-    local status=$?
-    trap - EXIT
-    fresh_root_remove "$work" || status=1
-    exit "$status"
-}
-fresh_root_traps cleanup
-
-step "Making a fresh $release root"
-fresh_root_make "$release" "$target" "$work/debootstrap.log"
-
-step "Copying the source tree into the root"
-tree=/srv/tarkanis-editor
-fresh_root_copy_tree "$root" "$target$tree"
+fresh_root_with_tree "$release" "$release" "$root"
 
 commands=(scripts/test.sh)
 $sanitize && commands+=("scripts/test.sh --sanitize")
@@ -56,6 +41,6 @@ for command in "${commands[@]}"; do
     step "$command, inside the $release root"
     # An hour at most, for installing what the suite needs and building it, each test within ctest's
     # own limit.
-    run_bounded 3600 chroot "$target" "${fresh_root_env[@]}" bash -c "cd $tree && $command"
+    fresh_root_in_tree 3600 "$command"
 done
 step "The test suite passed inside a fresh $release root"

@@ -120,7 +120,9 @@ if [ "$package_arch" != "$arch" ] || [[ $program_type != *", ${elf_machine[$arch
 fi
 
 step "lintian $(basename "$package")"
-run_bounded 600 lintian --fail-on error,warning --display-info "$package"
+# Its temporary files (mldbm-elf-*, which it leaves) go into the work folder, which goes at the end.
+mkdir "$work/lintian-tmp"
+TMPDIR="$work/lintian-tmp" run_bounded 600 lintian --fail-on error,warning --display-info "$package"
 
 step "Checking the installed files in the package: desktop entry, metainfo, icons, manual page"
 # The same check as the build's install test, on the package's own files.

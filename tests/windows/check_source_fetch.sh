@@ -17,23 +17,9 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 "$root/scripts/install-deps.sh" package-check
 
-work=$(mktemp -d "${TMPDIR:-/var/tmp}/tarkanis-source-fetch.XXXXXX")
-target="$work/root"
-cleanup() {
-    local status=$?
-    trap - EXIT
-    fresh_root_remove "$work" || status=1
-    exit "$status"
-}
-fresh_root_traps cleanup
-
-echo "== Making a fresh $release root"
-fresh_root_make "$release" "$target" "$work/debootstrap.log"
-tree=/srv/tarkanis-editor
-fresh_root_copy_tree "$root" "$target$tree"
+fresh_root_with_tree source-fetch "$release" "$root"
 in_tree() {
-    run_bounded 3600 chroot "$target" "${fresh_root_env[@]}" TARKANIS_WINDOWS_CACHE=/srv/cache \
-        bash -c "cd $tree && $1"
+    fresh_root_in_tree 3600 "$1" TARKANIS_WINDOWS_CACHE=/srv/cache
 }
 # Every file and link below /etc/apt, with its contents' hash.
 apt_configuration() {

@@ -36,8 +36,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 editor_pid=
 X_SESSION_DIR='' X_SERVER_PID='' X_WM_PID=''
 cleanup() {
-    [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null
-    [ -n "${WINEPREFIX:-}" ] && timeout 30 wineserver --kill 2>/dev/null
+    [ -z "$editor_pid" ] || kill "$editor_pid" 2>/dev/null || true
+    [ -z "${WINEPREFIX:-}" ] || timeout 30 wineserver --kill 2>/dev/null || true
     x_session_stop
     rm -rf "$work"
 }
