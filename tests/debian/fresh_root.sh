@@ -206,11 +206,15 @@ fresh_root_binfmt() {
         }
         binfmt_mounted=true
     fi
-    # An enabled entry with aarch64's ELF header, whoever made it, serves.
-    if grep -ls '^enabled' "$binfmt_dir"/* 2>/dev/null | xargs -r grep -l '^magic 7f454c460201010000000000000000000200b700' \
-        2>/dev/null | grep -q .; then
-        return 0
-    fi
+    # An enabled entry for aarch64's ELF header, whoever made it, serves if its interpreter was opened
+    # when it was registered (flag F): a path to it would not lead anywhere inside the root.
+    local entry
+    for entry in "$binfmt_dir"/*; do
+        [ "$(head -n 1 "$entry" 2>/dev/null)" = enabled ] \
+            && grep -q '^flags:.*F' "$entry" \
+            && grep -q '^magic 7f454c460201010000000000000000000200b700' "$entry" \
+            && return 0
+    done
     binfmt_entry="tarkanis-$arch-$$"
     if ! printf ':%s:M::%s:%s:%s:F\n' "$binfmt_entry" "$magic" "$mask" "$qemu" >"$binfmt_dir/register"; then
         echo "Registering $qemu with binfmt_misc failed" >&2
