@@ -67,7 +67,7 @@ derive_source_entries() {
                 if (lines[i] ~ /^Enabled: *no/) enabled = 0
                 text = text lines[i] "\n"
             }
-            if (binary && enabled) printf "%s", text
+            if (binary && enabled) printf "%s\n", text
         }' "${stanzas[@]}" /dev/null >"$folder/sources.list.d/deb-src.sources"
     if [ ! -s "$folder/sources.list" ] && [ ! -s "$folder/sources.list.d/deb-src.sources" ]; then
         echo "No deb entry in /etc/apt/sources.list or /etc/apt/sources.list.d/ to take the source from" >&2
