@@ -5,7 +5,8 @@
 # on a copy of this source tree inside a fresh root of that release (debootstrap minbase, nothing else
 # installed), where it installs what it needs itself. With --sanitize, scripts/test.sh --sanitize runs
 # after it in the same root. The root goes again on every way out.
-# Usage: tests/debian/test_in_fresh_root.sh RELEASE [--sanitize]   (RELEASE: bookworm, trixie)
+# Usage: tests/debian/test_in_fresh_root.sh RELEASE [--sanitize]   (RELEASE: any Debian suite that
+# debootstrap can make: bookworm, trixie, forky, sid; FRESH_ROOT_ALLOW_EXPIRED=1 for a snapshot)
 # Needs root (debootstrap, mount, chroot). TMPDIR names the folder for the root (/var/tmp unless set).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
