@@ -54,6 +54,19 @@ if(WIN32)
 endif()
 
 set(CPACK_GENERATOR DEB)
+# The architecture of the program the package holds, not of the machine that builds it (which CPack
+# would take): Debian's name for the compiler's target, so that a cross build for arm64 makes an
+# _arm64.deb. (Without dpkg-dev no package can be made at all, but the tree still builds.)
+find_program(TARKANIS_DPKG_ARCHITECTURE dpkg-architecture)
+if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE AND CMAKE_CXX_LIBRARY_ARCHITECTURE AND TARKANIS_DPKG_ARCHITECTURE)
+    execute_process(COMMAND ${TARKANIS_DPKG_ARCHITECTURE} --force --host-type ${CMAKE_CXX_LIBRARY_ARCHITECTURE}
+                            --query DEB_HOST_ARCH
+        OUTPUT_VARIABLE deb_host_arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT deb_host_arch)
+        message(FATAL_ERROR "dpkg-architecture knows no Debian architecture for ${CMAKE_CXX_LIBRARY_ARCHITECTURE}")
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_host_arch})
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # utils, not games: the package holds a tool for a game's files, not a game.
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

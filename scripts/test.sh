@@ -16,4 +16,11 @@ esac
 # shellcheck source=scripts/lib/jobs.sh
 source "$root/scripts/lib/jobs.sh"
 cd "$root"
-cmake --workflow --preset "$preset"
+# The tests' temporary files and the runtime folder that Qt makes for itself where none is set
+# (TMPDIR/runtime-USER) go into a folder of this run's own, which goes at the end.
+# Open to every user, as /tmp is: the permission tests run their program as another user.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-test.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+chmod 1777 "$scratch"
+mkdir -m 700 "$scratch/runtime"
+TMPDIR="$scratch" XDG_RUNTIME_DIR="$scratch/runtime" cmake --workflow --preset "$preset"

@@ -14,9 +14,10 @@ target_link_libraries(write_e2e_facts PRIVATE tarkanis_ui tarkanis_build_options
 set(facts_runtime ${PROJECT_BINARY_DIR}/e2e/runtime)
 file(MAKE_DIRECTORY ${facts_runtime})
 file(CHMOD ${facts_runtime} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+# A cross build's tool runs through the build's emulator (qemu-user for arm64).
 add_custom_command(OUTPUT ${TARKANIS_E2E_FACTS_FILE}
     COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${facts_runtime}
-            $<TARGET_FILE:write_e2e_facts>
+            ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:write_e2e_facts>
             ${TARKANIS_E2E_FACTS_FILE}
     DEPENDS write_e2e_facts ${PROJECT_SOURCE_DIR}/tests/field_places.h VERBATIM)
 add_custom_target(e2e_facts ALL DEPENDS ${TARKANIS_E2E_FACTS_FILE})

@@ -10,12 +10,14 @@
 #      installed there shows its window on an X server and opens Help > About with its picture (read
 #      through an image plugin the package must pull in);
 #   4. apt-get purge then leaves none of the package's files behind.
-# Usage: tests/package/check_package.sh [RELEASE] [PACKAGE.deb]
-#   RELEASE: bookworm (Debian 12, unless given) or trixie (Debian 13); without a package,
-#   scripts/package.sh makes it.
+# Usage: tests/package/check_package.sh [--arch ARCH] [RELEASE] [PACKAGE.deb]
+#   ARCH: the package's architecture, this machine's unless given; arm64 on amd64 checks the arm64
+#   package in an arm64 root whose programs run under qemu-user. RELEASE: any Debian suite that
+#   debootstrap can make (bookworm unless given; trixie, forky, sid); without a package,
+#   scripts/package.sh (scripts/package-arm64.sh for arm64) makes it.
 # Needs root (debootstrap, mount, chroot). The root comes from the archive that this machine's apt
-# sources name (DEBIAN_MIRROR, when set, instead) and lies in TMPDIR (/var/tmp unless set). Every wait
-# has a time limit.
+# sources name (DEBIAN_MIRROR, when set, instead) and lies in TMPDIR (/var/tmp unless set);
+# FRESH_ROOT_ALLOW_EXPIRED=1 takes a snapshot's expired Release files. Every wait has a time limit.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=tests/debian/fresh_root.sh
@@ -25,12 +27,27 @@ source "$root/scripts/lib/x_session.sh"
 # shellcheck source=scripts/lib/editor_driver.sh
 source "$root/scripts/lib/editor_driver.sh"
 
+usage="Usage: $0 [--arch ARCH] [RELEASE] [PACKAGE.deb]"
+native_arch=$(dpkg --print-architecture)
+arch=$native_arch
+if [ "${1:-}" = --arch ]; then
+    [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
+    arch=$2
+    shift 2
+fi
 release=bookworm
-case "${1:-}" in
-    bookworm | trixie) release=$1 && shift ;;
-esac
+if [[ ${1:-} =~ ^[a-z]+$ ]]; then
+    release=$1
+    shift
+fi
 if [ $# -gt 1 ]; then
-    echo "Usage: $0 [bookworm|trixie] [PACKAGE.deb]" >&2
+    echo "$usage" >&2
+    exit 2
+fi
+# What file(1) says of a program built for the architecture.
+declare -A elf_machine=([amd64]=x86-64 [arm64]="ARM aarch64")
+if [ -z "${elf_machine[$arch]:-}" ]; then
+    echo "$0: no check for the architecture $arch (amd64, arm64)" >&2
     exit 2
 fi
 if [ "$(id -u)" -ne 0 ]; then
@@ -42,7 +59,13 @@ step() {
     echo "== $*"
 }
 
-"$root/scripts/install-deps.sh" package package-check
+purposes=(package package-check)
+if [ "$arch" != "$native_arch" ]; then
+    purposes+=("$arch")
+    # Each of the program's steps takes several times as long under qemu-user.
+    timeout=60
+fi
+"$root/scripts/install-deps.sh" "${purposes[@]}"
 
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/tarkanis-package.XXXXXX")
 target="$work/root"
@@ -71,31 +94,46 @@ in_target() {
 package=${1:-}
 if [ -z "$package" ]; then
     step "Building the package"
-    run_bounded 1800 "$root/scripts/package.sh" | tee "$work/package.log"
+    if [ "$arch" = "$native_arch" ]; then
+        run_bounded 1800 "$root/scripts/package.sh" | tee "$work/package.log"
+    else
+        run_bounded 3600 "$root/scripts/package-$arch.sh" | tee "$work/package.log"
+    fi
     package=$(tail -n 1 "$work/package.log")
 fi
 package=$(realpath "$package")
 [ -f "$package" ] || { echo "No package at $package" >&2; exit 2; }
 name=$(dpkg-deb --field "$package" Package)
 
+step "The package's architecture and its program's"
+package_arch=$(dpkg-deb --field "$package" Architecture)
+dpkg-deb --extract "$package" "$work/contents"
+program_type=$(file -b "$work/contents/usr/bin/tarkanis-editor")
+echo "Architecture: $package_arch; usr/bin/tarkanis-editor: $program_type"
+if [ "$package_arch" != "$arch" ] || [[ $program_type != *", ${elf_machine[$arch]},"* ]]; then
+    echo "$(basename "$package") should be an $arch package holding an ${elf_machine[$arch]} program" >&2
+    exit 1
+fi
+
 step "lintian $(basename "$package")"
-run_bounded 600 lintian --fail-on error,warning --display-info "$package"
+# Its temporary files (mldbm-elf-*, which it leaves) go into the work folder, which goes at the end.
+mkdir "$work/lintian-tmp"
+TMPDIR="$work/lintian-tmp" run_bounded 600 lintian --fail-on error,warning --display-info "$package"
 
 step "Checking the installed files in the package: desktop entry, metainfo, icons, manual page"
-dpkg-deb --extract "$package" "$work/contents"
 # The same check as the build's install test, on the package's own files.
 cmake -DSCRATCH="$work/contents/usr" -DBINDIR=bin -DDATADIR=share -DMANDIR=share/man \
     -DDOCDIR="share/doc/$name" -P "$root/tests/install_test.cmake"
 
-step "Making a fresh $release root"
-fresh_root_make "$release" "$target" "$work/debootstrap.log"
+step "Making a fresh $release $arch root"
+fresh_root_make "$release" "$target" "$work/debootstrap.log" "$arch"
 
 # Without recommended packages, as a careful user installs it: the package's own dependencies alone
 # must bring everything the program needs.
 step "Installing $(basename "$package") with apt --no-install-recommends"
 cp "$package" "$target/tmp/"
-run_logged 600 "$work/apt-update.log" "${in_target[@]}" apt-get update
-run_logged 900 "$work/apt-install.log" "${in_target[@]}" \
+network_retry 3 run_logged 600 "$work/apt-update.log" "${in_target[@]}" apt-get update
+network_retry 3 run_logged 1200 "$work/apt-install.log" "${in_target[@]}" \
     apt-get install -y --no-install-recommends "./tmp/$(basename "$package")"
 # shellcheck disable=SC2016 # dpkg-query's own field syntax
 status=$(in_target dpkg-query -W -f '${Status}' "$name")
@@ -188,4 +226,4 @@ if [ ${#left[@]} -ne 0 ]; then
     exit 1
 fi
 echo "Nothing of $name is left: all $(wc -l <"$work/files") paths are gone or belong to other packages"
-step "Package checks passed on $release"
+step "Package checks passed on $release ($arch)"

@@ -22,6 +22,28 @@ step() {
     echo "== $* ($SECONDS s)"
 }
 
+# Everything this stage writes outside its build trees goes into one folder, removed at the end:
+# TMPDIR, and, for everything wine runs, HOME and the XDG folders (wine links a prefix's Desktop and
+# Documents into HOME). The cross Qt's cache stays the building user's own. Wine's menu builder,
+# which would write menu entries for the installed program into the desktop's menus, is off.
+# shellcheck source=scripts/lib/x_session.sh
+source "$root/scripts/lib/x_session.sh"
+export TARKANIS_WINDOWS_CACHE=${TARKANIS_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarkanis-editor}
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-windows.XXXXXX")
+mkdir "$work/tmp" "$work/home"
+export TMPDIR="$work/tmp" HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+editor_pid=
+X_SESSION_DIR='' X_SERVER_PID='' X_WM_PID=''
+cleanup() {
+    stop_process "$editor_pid"
+    [ -z "${WINEPREFIX:-}" ] || timeout 30 wineserver --kill 2>/dev/null || true
+    x_session_stop
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
 # The X server, window manager and input tools for the checks in a desktop session.
 "$root/scripts/install-deps.sh" windows windows-check
 
@@ -30,14 +52,48 @@ build_dir="$root/build-windows"
 "$root/scripts/build-windows.sh" "$build_dir"
 
 step "Model and window tests under wine"
-# The windows test preset: the tests of the tree just built, each run up to three times, since wine now
-# and then fails to start a program at all while many start at once.
-(cd "$root" && ctest --preset windows)
+# Now and then wine fails to start a program at all while many start at once ("wine client error:
+# Connection reset by peer" as its server ends; no output, an exit within milliseconds): about one
+# test in a hundred on two CPUs. Only such a test is run again, up to twice, each time said; any other
+# failure fails the stage at once, so that a flaky test shows.
+ctest_logs="$build_dir/windows/Testing/Temporary"
+run_windows_tests() {
+    (cd "$root" && ctest --preset windows "$@")
+}
+# The failed tests of the last run, and those of them that wine never started (unstarted_tests.awk),
+# each sorted, one a line.
+failed_tests() {
+    sed 's/^[0-9]*://' "$ctest_logs/LastTestsFailed.log" | sort
+}
+unstarted_tests() {
+    awk -f "$here/unstarted_tests.awk" "$ctest_logs/LastTest.log" | sort
+}
+status=0
+run_windows_tests || status=$?
+# The whole run's log, for the skipped checks below: a rerun writes a log of its own.
+cp "$ctest_logs/LastTest.log" "$ctest_logs/WholeRun.log"
+if [ "$status" -ne 0 ]; then
+    for ((rerun = 1; ; rerun++)); do
+        failed=$(failed_tests)
+        unstarted=$(unstarted_tests)
+        started=$(comm -23 <(echo "$failed") <(echo "$unstarted") | paste -sd ' ')
+        if [ -n "$started" ] || [ -z "$unstarted" ] || ((rerun > 2)); then
+            [ -n "$started" ] && echo "Failed under wine: $started" >&2
+            [ -n "$unstarted" ] && echo "Never started by wine, after $((rerun - 1)) reruns:" \
+                "$(paste -sd ' ' <<<"$unstarted")" >&2
+            exit 1
+        fi
+        echo "Rerun $rerun of the tests that wine never started: $(paste -sd ' ' <<<"$unstarted")"
+        # Each name as a regular expression of itself alone.
+        pattern=$(sed 's/[][\.*^$+?(){}|/]/\\&/g' <<<"$unstarted" | paste -sd '|')
+        run_windows_tests --tests-regex "^($pattern)\$" && break
+    done
+fi
 # Each check that cannot hold here, with the reason it gave.
 awk '/^\[ RUN      \]/ { test = $4 }
     /: Skipped$/ { getline why; print "skipped: " test ": " why }
     /^SKIP   : / { sub(/^SKIP   : /, "skipped: "); print }' \
-    "$build_dir/windows/Testing/Temporary/LastTest.log" | sort -u
+    "$ctest_logs/WholeRun.log" | sort -u
 
 step "Packages"
 packages=$("$root/scripts/package-windows.sh" | tail -n 2)
@@ -47,23 +103,15 @@ for package in "$installer" "$zip"; do
     [ -f "$package" ] || { echo "scripts/package-windows.sh did not make $package" >&2; exit 1; }
 done
 
-# shellcheck source=../../scripts/lib/x_session.sh
-source "$root/scripts/lib/x_session.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-windows.XXXXXX")
-export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-editor_pid=
-cleanup() {
-    stop_process "$editor_pid"
-    wineserver --kill 2>/dev/null || true
-    x_session_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
+export WINEPREFIX="$work/wine" WINEDEBUG=-all
 
 # Wine's own processes (its desktop, the uninstaller's copy of itself) end when their work is done;
 # this waits for them, but not for ever.
 wine_settled() {
-    timeout 120 wineserver --wait
+    timeout 120 wineserver --wait || {
+        echo "wine's processes had not ended 120 s after their work (wineserver --wait timed out)" >&2
+        return 1
+    }
 }
 
 # The main window's title, which the installer's folder and Start menu entry carry too, as the build
@@ -92,8 +140,10 @@ shows_its_window() {
 # Made before any X session: wine links the prefix's Desktop and Documents folders into the home it
 # finds, which must outlive the sessions (each has a home of its own that goes with it).
 step "A fresh wine prefix"
-mkdir "$work/home"
-HOME="$work/home" wineboot --init >/dev/null 2>&1
+if ! timeout 300 wineboot --init >/dev/null 2>&1; then
+    echo "wineboot --init did not make the prefix $WINEPREFIX (failed, or timed out after 300 s)" >&2
+    exit 1
+fi
 wine_settled
 # The mark by which tests/windows/wine_run.sh knows a prefix is made.
 : >"$WINEPREFIX.made"

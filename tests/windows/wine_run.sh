@@ -43,8 +43,9 @@ if $on_display; then
 fi
 
 export WINEPREFIX=$prefix WINEDEBUG=-all
-# No Mono or Gecko: nothing here needs them, and wine would offer to download them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko: nothing here needs them, and wine would offer to download them. No menu builder:
+# it would write entries for the prefix's programs into the desktop's own menus.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 windows_path() {
     local path=${1//\//\\}
     echo "Z:$path"
@@ -70,10 +71,19 @@ made="$WINEPREFIX.made"
 if [ ! -f "$made" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     exec 9>"$WINEPREFIX.lock"
-    flock -w 300 9
+    if ! flock -w 300 9; then
+        echo "wine_run.sh: waited 300 s for another test to make the prefix $WINEPREFIX; giving up" >&2
+        exit 1
+    fi
     if [ ! -f "$made" ]; then
-        wineboot --init >/dev/null 2>&1
-        wineserver --wait
+        if ! timeout 300 wineboot --init >/dev/null 2>&1; then
+            echo "wine_run.sh: wineboot --init did not make $WINEPREFIX (failed, or timed out after 300 s)" >&2
+            exit 1
+        fi
+        if ! timeout 120 wineserver --wait; then
+            echo "wine_run.sh: wine's processes had not ended 120 s after wineboot (wineserver --wait timed out)" >&2
+            exit 1
+        fi
         : >"$made"
     fi
     exec 9>&-
