@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -91,6 +92,11 @@ QString cutText(const QWidget* control)
     } else if (const auto* frame = qobject_cast<const QGroupBox*>(control)) {
         if (metrics.horizontalAdvance(frame->title()) > frame->width())
             return QStringLiteral("\"%1\" is wider than its frame").arg(frame->title());
+        // The caption's line lies above every control in the frame.
+        for (const QWidget* inside : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!frame->title().isEmpty() && !inside->isHidden() && inside->y() < metrics.height())
+                return QStringLiteral("\"%1\" lies over %2").arg(frame->title(), inside->objectName());
+        }
     }
     return {};
 }
@@ -200,7 +206,61 @@ struct BothWindows {
     }
 };
 
+// A style with room of its own around a push button's text (more still around a default button's) and a
+// frame of its own width around a text box, as some desktop styles have: each makes one rule of the fit
+// the one that decides.
+class RoomyStyle : public QProxyStyle {
+public:
+    struct Room {
+        int buttonSides = 0; // left and right of a button's text
+        int buttonEnds = 0; // above and below it
+        int defaultButton = 0; // more on every side of a default button's
+        int lineFrame = 0; // 0: the style's own frame around a text box
+    };
+
+    explicit RoomyStyle(Room room)
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+        , m_room(room)
+    { }
+
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override
+    {
+        QRect rect = QProxyStyle::subElementRect(element, option, widget);
+        if (element == SE_PushButtonContents) {
+            const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+            const int extra
+                = button && (button->features & QStyleOptionButton::DefaultButton) ? m_room.defaultButton : 0;
+            rect.adjust(m_room.buttonSides + extra, m_room.buttonEnds + extra, -m_room.buttonSides - extra,
+                -m_room.buttonEnds - extra);
+        }
+        return rect;
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_DefaultFrameWidth && m_room.lineFrame > 0 && qobject_cast<const QLineEdit*>(widget))
+            return m_room.lineFrame;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+private:
+    Room m_room;
+};
+
+// A font of the application's family, `pixels` high, its letters drawn at `spacing` per cent of their
+// advance: below 100 a tall, narrow font, above it a wide one.
+QFont shapedFont(const QFont& base, int pixels, qreal spacing, bool italic = false)
+{
+    QFont font = base;
+    font.setPixelSize(pixels);
+    font.setLetterSpacing(QFont::PercentageSpacing, spacing);
+    font.setItalic(italic);
+    return font;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(RoomyStyle::Room)
 
 #define CHECK_WHOLE(window) QVERIFY2(cutTexts(window).isEmpty(), qPrintable(cutTexts(window).join("; ")))
 
@@ -223,6 +283,11 @@ private slots:
     void textsAreWholeAndBoxesTallEnough_data();
     void textsAreWholeAndBoxesTallEnough();
     void windowsFollowAFontChange();
+    void eachFitRuleKeepsTextsWholeWhereItDecides_data();
+    void eachFitRuleKeepsTextsWholeWhereItDecides();
+    void frameCaptionsGetTheirRoom_data();
+    void frameCaptionsGetTheirRoom();
+    void windowsFollowAStyleChange();
     void narrowFontAndThinFramesGiveTheTwipsLayoutExactly_data();
     void narrowFontAndThinFramesGiveTheTwipsLayoutExactly();
     void lineBoxHeightIsTheSizeHintWithoutItsFloor_data();
@@ -335,6 +400,95 @@ void WindowLayoutTest::windowsFollowAFontChange()
     QApplication::setFont(m_font);
     COMPARE_EVENTUALLY(windows.form.size(), mainBefore);
     COMPARE_EVENTUALLY(windows.box->size(), aboutBefore);
+    delete windows.box;
+}
+
+void WindowLayoutTest::eachFitRuleKeepsTextsWholeWhereItDecides_data()
+{
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<RoomyStyle::Room>("room");
+
+    const QFont base = m_font;
+    const RoomyStyle::Room none;
+    QTest::newRow("tall narrow font: the labels' height") << shapedFont(base, 60, 40) << none;
+    QTest::newRow("tall font in the text boxes: their line") << shapedFont(base, 24, 40) << none;
+    QTest::newRow("wide font: the labels' width") << shapedFont(base, 13, 180) << none;
+    QTest::newRow("italic font: the last glyph's overhang") << shapedFont(base, 15, 100, true) << none;
+    QTest::newRow("wide button margins") << base << RoomyStyle::Room { 30, 0, 0, 0 };
+    QTest::newRow("tall button margins") << base << RoomyStyle::Room { 0, 16, 0, 0 };
+    QTest::newRow("margins round the default button") << base << RoomyStyle::Room { 0, 0, 16, 0 };
+    QTest::newRow("thick text box frames") << base << RoomyStyle::Room { 0, 0, 0, 8 };
+}
+
+// Each row gives a font or a style under which one rule of the fit needs more room than any other, so a
+// rule left out, or one that gives a pixel too few, shows as a text cut or a box too low.
+void WindowLayoutTest::eachFitRuleKeepsTextsWholeWhereItDecides()
+{
+    QFETCH(QFont, font);
+    QFETCH(RoomyStyle::Room, room);
+
+    QApplication::setStyle(new RoomyStyle(room));
+    QApplication::setFont(font);
+    BothWindows windows;
+    QVERIFY(windows.box);
+
+    CHECK_WHOLE(windows.form);
+    CHECK_WHOLE(*windows.box);
+    QCOMPARE(shortBoxes(windows.form), QStringList());
+    delete windows.box;
+}
+
+void WindowLayoutTest::frameCaptionsGetTheirRoom_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("frameWidth");
+    QTest::addColumn<int>("firstTop"); // of the control in the frame, below the caption
+
+    QTest::newRow("a caption wider than its frame") << "Power Stuff and Main Stuff" << 600 << 360;
+    QTest::newRow("a control close below the caption") << "Main" << 3000 << 60;
+}
+
+// Neither window has a caption that needs more room than the labels below it at any font, so a window
+// of the test's own has one: a frame whose caption needs more than the label it holds.
+void WindowLayoutTest::frameCaptionsGetTheirRoom()
+{
+    QFETCH(QString, caption);
+    QFETCH(int, frameWidth);
+    QFETCH(int, firstTop);
+
+    struct CaptionWindow : QWidget {
+        QGroupBox* frame = nullptr;
+        QLabel* label = nullptr;
+    } window;
+    const std::string captionText = caption.toStdString();
+    const std::array<Control, 2> table { {
+        { "frame", ControlKind::Frame, "", captionText, { 0, 0, frameWidth, 1200 },
+            keep<&CaptionWindow::frame> },
+        { "label", ControlKind::Label, "frame", "x", { 120, firstTop, 300, 255 },
+            keep<&CaptionWindow::label> },
+    } };
+    const std::vector<QWidget*> controls = buildControls(table, &window, &window);
+    placeControls(table, controls, controlsFactor(table, controls));
+    window.show();
+
+    QCOMPARE(cutTexts(window), QStringList());
+}
+
+// A style chosen while the windows are open: each lays itself out again for it.
+void WindowLayoutTest::windowsFollowAStyleChange()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    BothWindows windows;
+    const QSize mainBefore = windows.form.centralWidget()->size();
+    const QSize aboutBefore = windows.box->size();
+
+    QApplication::setStyle(new RoomyStyle({ 30, 16, 0, 8 }));
+    QVERIFY(eventually([&] { return windows.form.centralWidget()->width() > mainBefore.width(); }));
+    QVERIFY(eventually([&] { return windows.box->width() > aboutBefore.width(); }));
+    CHECK_WHOLE(windows.form);
+    CHECK_WHOLE(*windows.box);
+    QCOMPARE(shortBoxes(windows.form), QStringList());
+    CHECK_CENTRED_ON_SCREEN(*windows.box);
     delete windows.box;
 }
 
