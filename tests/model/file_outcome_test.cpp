@@ -1,0 +1,182 @@
+// SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// What a user is told a save or a load did must be what it did: a save is done only once the system has
+// been asked to put the bytes on the disk, a failure after that is never taken for success, and a save
+// that failed part-way says truly what it left. The seam's hook fails the calls a case names.
+
+#include "file_fault_hook.h"
+#include "save_state_fields.h"
+#include "test_files.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <string>
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+constexpr int IoError = 1117; // ERROR_IO_DEVICE
+#else
+constexpr int IoError = EIO;
+#endif
+
+// Which calls of the seam fail, with an I/O error.
+struct Plan {
+    int failingWrite = 0; // counted from 1; 0: none
+    bool flushFails = false;
+    bool readsFailAfterTheFlush = false;
+
+    int writes = 0;
+    bool flushed = false;
+};
+
+Plan plan;
+
+class PlanHook final : public tarkanis::FileFaultHook {
+public:
+    tarkanis::FileCallVerdict before(const tarkanis::FileCall& call) override
+    {
+        using Kind = tarkanis::FileCall::Kind;
+        const std::error_code failure(IoError, std::system_category());
+        switch (call.kind) {
+        case Kind::Write:
+            if (++plan.writes == plan.failingWrite)
+                return { failure };
+            break;
+        case Kind::Flush:
+            plan.flushed = true;
+            if (plan.flushFails)
+                return { failure };
+            break;
+        case Kind::Read:
+            if (plan.flushed && plan.readsFailAfterTheFlush)
+                return { failure };
+            break;
+        case Kind::Stamp:
+        case Kind::Close:
+            break;
+        }
+        return {};
+    }
+};
+
+PlanHook hook;
+
+#ifndef _WIN32
+// The system's fsync, counted. The seam's hook sees each flush it is asked for, but not whether the
+// system was: only this does.
+int fsyncCalls = 0;
+#endif
+
+} // namespace
+
+#ifndef _WIN32
+extern "C" int fsync(int descriptor)
+{
+    ++fsyncCalls;
+    using Fsync = int (*)(int);
+    static const auto system = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+    return system(descriptor);
+}
+#endif
+
+namespace tarkanis {
+namespace {
+
+using Kind = SaveStateError::Kind;
+
+class FileOutcome : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        original = test::makeFile(path, 10 * 1024);
+        values = readSaveState(path);
+        plan = {};
+        setFileFaultHook(&hook);
+    }
+    void TearDown() override { setFileFaultHook(nullptr); }
+
+    // The message of the save's failure; the test fails when the save succeeded.
+    std::string failureOf(const SaveStateValues& saved, Kind kind)
+    {
+        try {
+            writeSaveState(path, saved);
+        } catch (const SaveStateError& error) {
+            EXPECT_EQ(error.kind(), kind) << error.what();
+            return error.what();
+        }
+        ADD_FAILURE() << "the save was reported as done";
+        return {};
+    }
+
+    test::TempDir dir;
+    std::filesystem::path path = dir / "state.zst";
+    test::Bytes original;
+    SaveStateValues values;
+};
+
+#ifndef _WIN32
+TEST_F(FileOutcome, ASaveAsksTheSystemToPutItsBytesOnTheDisk)
+{
+    fsyncCalls = 0;
+    SaveStateValues saved = values;
+    saved.Lives = static_cast<std::uint8_t>(saved.Lives ^ 1);
+    writeSaveState(path, saved);
+    EXPECT_EQ(fsyncCalls, 1);
+    EXPECT_EQ(readSaveState(path), saved);
+}
+#endif
+
+TEST_F(FileOutcome, AFailedCheckAfterTheFlushIsNoSuccess)
+{
+    plan.readsFailAfterTheFlush = true;
+    SaveStateValues saved = values;
+    saved.Lives = static_cast<std::uint8_t>(saved.Lives ^ 1);
+    const std::string what = failureOf(saved, Kind::WriteFailed);
+    EXPECT_NE(what.find("but checking the file afterwards failed"), std::string::npos) << what;
+}
+
+// The low byte is the same, so only the high byte tells that the field was written.
+TEST_F(FileOutcome, AFieldWhoseHighByteAloneChangedIsPutBack)
+{
+    SaveStateValues saved = values;
+    saved.Score = static_cast<std::int16_t>(saved.Score > 0 ? saved.Score - 256 : saved.Score + 256);
+    plan.failingWrite = 2; // MaxScore's, after Score's went in
+    const std::string what = failureOf(saved, Kind::WriteFailed);
+    EXPECT_TRUE(what.ends_with("The file was left as it was.")) << what;
+    EXPECT_TRUE(test::sameBytes(original, test::readFile(path)));
+}
+
+// Nothing went in, so there was nothing for the disk to confirm: a failing flush changes nothing.
+TEST_F(FileOutcome, AFirstWriteThatFailedLeavesTheFileAsItWasThoughTheFlushFails)
+{
+    plan.failingWrite = 1;
+    plan.flushFails = true;
+    SaveStateValues saved = values;
+    saved.Score = static_cast<std::int16_t>(saved.Score ^ 1);
+    const std::string what = failureOf(saved, Kind::WriteFailed);
+    EXPECT_TRUE(what.ends_with("The file was left as it was.")) << what;
+    EXPECT_TRUE(test::sameBytes(original, test::readFile(path)));
+}
+
+// A path through a regular file leads nowhere, as one through a missing folder does.
+TEST_F(FileOutcome, APathThroughAFileNamesNoFile)
+{
+    const std::filesystem::path through = path / "state.zst";
+    try {
+        readSaveState(through);
+        ADD_FAILURE() << "the load was reported as done";
+    } catch (const SaveStateError& error) {
+        EXPECT_EQ(error.kind(), Kind::NotFound) << error.what();
+        EXPECT_EQ(std::string(error.what()), "The file " + test::quoted(through) + " does not exist.");
+    }
+}
+
+} // namespace
+} // namespace tarkanis
