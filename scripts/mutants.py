@@ -125,15 +125,11 @@ class Scratch:
                 copy.unlink()
 
     def build_tree(self):
-        if not (self.build / "CMakeCache.txt").exists():
-            status, output = run(["cmake", "-S", str(self.source), "-B", str(self.build),
-                                  "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DBUILD_TESTING=ON",
-                                  "-DTARKANIS_BUILD_BENCHMARKS=OFF", "-DTARKANIS_WERROR=OFF"],
-                                 ROOT, self.timeout)
-            if status != 0:
-                return False, output
-        status, output = run(["cmake", "--build", str(self.build), "--parallel", str(os.cpu_count() or 2)],
-                             ROOT, self.timeout * 4)
+        # Through the copy's own build script; without warnings as errors, since a mutant that leaves a
+        # variable unused is still a fault to catch.
+        status, output = run([str(self.source / "scripts" / "build.sh"), str(self.build), "-DBUILD_TESTING=ON",
+                              "-DTARKANIS_BUILD_BENCHMARKS=OFF", "-DTARKANIS_WERROR=OFF"],
+                             self.source, self.timeout * 4)
         return status == 0, output
 
     def test(self, select):

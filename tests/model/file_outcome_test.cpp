@@ -31,6 +31,7 @@ struct Plan {
     int failingWrite = 0; // counted from 1; 0: none
     bool flushFails = false;
     bool readsFailAfterTheFlush = false;
+    bool readsFindTheEnd = false; // as when another program has just cut the file
 
     int writes = 0;
     bool flushed = false;
@@ -57,6 +58,8 @@ public:
         case Kind::Read:
             if (plan.flushed && plan.readsFailAfterTheFlush)
                 return { failure };
+            if (plan.readsFindTheEnd)
+                return { {}, 0 };
             break;
         case Kind::Stamp:
         case Kind::Close:
@@ -163,6 +166,20 @@ TEST_F(FileOutcome, AFirstWriteThatFailedLeavesTheFileAsItWasThoughTheFlushFails
     const std::string what = failureOf(saved, Kind::WriteFailed);
     EXPECT_TRUE(what.ends_with("The file was left as it was.")) << what;
     EXPECT_TRUE(test::sameBytes(original, test::readFile(path)));
+}
+
+TEST_F(FileOutcome, AFileCutWhileItIsLoadedIsReportedSo)
+{
+    plan.readsFindTheEnd = true;
+    try {
+        readSaveState(path);
+        ADD_FAILURE() << "the load was reported as done";
+    } catch (const SaveStateError& error) {
+        EXPECT_EQ(error.kind(), Kind::ReadFailed) << error.what();
+        EXPECT_EQ(std::string(error.what()),
+            "The file " + test::quoted(path)
+                + " ended early while it was read; it may have been shortened meanwhile.");
+    }
 }
 
 // A path through a regular file leads nowhere, as one through a missing folder does.
