@@ -10,6 +10,8 @@
 #include "test_files.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -32,8 +34,16 @@ struct Plan {
     bool flushFails = false;
     bool readsFailAfterTheFlush = false;
     bool readsFindTheEnd = false; // as when another program has just cut the file
+    bool stampsFailAfterAFailedWrite = false;
+    // Another program acting on the file before the nth look at its length (counted from 1), or
+    // before the flush.
+    int actBeforeStamp = 0;
+    std::function<void()> act;
+    bool actBeforeFlush = false;
 
     int writes = 0;
+    int stamps = 0;
+    bool writeFailed = false;
     bool flushed = false;
 };
 
@@ -47,10 +57,14 @@ public:
         const std::error_code failure(IoError, std::system_category());
         switch (call.kind) {
         case Kind::Write:
-            if (++plan.writes == plan.failingWrite)
+            if (++plan.writes == plan.failingWrite) {
+                plan.writeFailed = true;
                 return { failure };
+            }
             break;
         case Kind::Flush:
+            if (plan.actBeforeFlush && !plan.flushed)
+                plan.act();
             plan.flushed = true;
             if (plan.flushFails)
                 return { failure };
@@ -62,6 +76,11 @@ public:
                 return { {}, 0 };
             break;
         case Kind::Stamp:
+            if (++plan.stamps == plan.actBeforeStamp)
+                plan.act();
+            if (plan.writeFailed && plan.stampsFailAfterAFailedWrite)
+                return { failure };
+            break;
         case Kind::Close:
             break;
         }
@@ -166,6 +185,47 @@ TEST_F(FileOutcome, AFirstWriteThatFailedLeavesTheFileAsItWasThoughTheFlushFails
     const std::string what = failureOf(saved, Kind::WriteFailed);
     EXPECT_TRUE(what.ends_with("The file was left as it was.")) << what;
     EXPECT_TRUE(test::sameBytes(original, test::readFile(path)));
+}
+
+// Without the file's stamp as this save left it, the window keeps the one it had: a made-up stamp would
+// name another file at the next save.
+TEST_F(FileOutcome, AFailedWriteWhoseFileCannotBeExaminedGivesNoStamp)
+{
+    plan.failingWrite = 1;
+    plan.stampsFailAfterAFailedWrite = true;
+    SaveStateValues saved = values;
+    saved.Score = static_cast<std::int16_t>(saved.Score ^ 1);
+    try {
+        writeSaveState(path, saved);
+        ADD_FAILURE() << "the save was reported as done";
+    } catch (const SaveStateError& error) {
+        EXPECT_EQ(error.kind(), Kind::WriteFailed) << error.what();
+        EXPECT_FALSE(error.stamp().has_value());
+    }
+}
+
+TEST_F(FileOutcome, AFileLengthenedWhileItIsSavedIsReportedInOneSentence)
+{
+    plan.actBeforeFlush = true;
+    plan.act = [&] { std::filesystem::resize_file(path, original.size() + 1); };
+    SaveStateValues saved = values;
+    saved.Lives = static_cast<std::uint8_t>(saved.Lives ^ 1);
+    EXPECT_EQ(failureOf(saved, Kind::ChangedWhileWriting),
+        "The file " + test::quoted(path) + " was changed by another program while it was being saved: it is "
+            + std::to_string(original.size() + 1) + " bytes long now, not " + std::to_string(original.size())
+            + ". Load it again to see what it holds.");
+}
+
+// Cut to end inside the last field just before its write: writing it would make the file longer again.
+TEST_F(FileOutcome, AFileCutIntoAFieldIsNotExtendedByItsWrite)
+{
+    const std::uintmax_t cut = MinimumSaveStateSize - 1;
+    plan.actBeforeStamp = static_cast<int>(SaveStateFieldMap.size()); // before the last field's write
+    plan.act = [&] { std::filesystem::resize_file(path, cut); };
+    SaveStateValues saved = values;
+    saved.MaxBossPower = static_cast<std::int16_t>(saved.MaxBossPower ^ 1);
+    failureOf(saved, Kind::ChangedWhileWriting);
+    EXPECT_EQ(std::filesystem::file_size(path), cut);
 }
 
 TEST_F(FileOutcome, AFileCutWhileItIsLoadedIsReportedSo)
