@@ -718,18 +718,24 @@ void WindowLayoutTest::aboutBoxColoursAreReadable_data()
 {
     QTest::addColumn<bool>("dark");
     QTest::addColumn<bool>("whileOpen");
+    QTest::addColumn<QColor>("link"); // invalid: the palette's own
 
-    QTest::newRow("default palette") << false << false;
-    QTest::newRow("dark palette") << true << false;
-    QTest::newRow("dark palette set while the box is open") << true << true;
+    QTest::newRow("default palette") << false << false << QColor();
+    QTest::newRow("dark palette") << true << false << QColor();
+    QTest::newRow("dark palette set while the box is open") << true << true << QColor();
+    // Blue is readable there, so the credits keep it though the links are green.
+    QTest::newRow("light palette with green links") << false << false << QColor(0, 110, 0);
 }
 
 void WindowLayoutTest::aboutBoxColoursAreReadable()
 {
     QFETCH(bool, dark);
     QFETCH(bool, whileOpen);
+    QFETCH(QColor, link);
 
-    const QPalette palette = dark ? darkPalette() : QApplication::style()->standardPalette();
+    QPalette palette = dark ? darkPalette() : QApplication::style()->standardPalette();
+    if (link.isValid())
+        palette.setColor(QPalette::Link, link);
     if (!whileOpen)
         QApplication::setPalette(palette);
     BothWindows windows;
@@ -745,6 +751,8 @@ void WindowLayoutTest::aboutBoxColoursAreReadable()
     QCOMPARE(backgroundOf(box.Label4), palette.color(QPalette::Button));
     QCOMPARE(box.grab().toImage().pixelColor(2, box.height() - 2),
         palette.color(QPalette::Disabled, QPalette::WindowText));
+    // The first e-mail address lies on the box's own colour, not the frame's.
+    QCOMPARE(backgroundOf(box.lblEmailAdress1[0]), palette.color(QPalette::Disabled, QPalette::WindowText));
     for (const QLabel* label : box.findChildren<QLabel*>()) {
         const qreal contrast = tarkanis::contrastRatio(inkOf(label), backgroundOf(label));
         QVERIFY2(
