@@ -35,12 +35,16 @@ struct Plan {
     bool readsFailAfterTheFlush = false;
     bool readsFindTheEnd = false; // as when another program has just cut the file
     bool stampsFailAfterAFailedWrite = false;
+    bool firstWriteMovesNothing = false;
+    // Each read is interrupted this many times before it moves one byte, as a burst of signals does.
+    int interruptionsBeforeEachByte = 0;
     // Another program acting on the file before the nth look at its length (counted from 1), or
     // before the flush.
     int actBeforeStamp = 0;
     std::function<void()> act;
     bool actBeforeFlush = false;
 
+    int interruptionsLeft = 0;
     int writes = 0;
     int stamps = 0;
     bool writeFailed = false;
@@ -57,6 +61,10 @@ public:
         const std::error_code failure(IoError, std::system_category());
         switch (call.kind) {
         case Kind::Write:
+            if (plan.firstWriteMovesNothing && plan.writes == 0) {
+                ++plan.writes;
+                return { {}, 0 };
+            }
             if (++plan.writes == plan.failingWrite) {
                 plan.writeFailed = true;
                 return { failure };
@@ -74,6 +82,12 @@ public:
                 return { failure };
             if (plan.readsFindTheEnd)
                 return { {}, 0 };
+            if (plan.interruptionsBeforeEachByte > 0) {
+                if (plan.interruptionsLeft-- > 0)
+                    return { std::error_code(EINTR, std::system_category()) };
+                plan.interruptionsLeft = plan.interruptionsBeforeEachByte;
+                return { {}, 1 };
+            }
             break;
         case Kind::Stamp:
             if (++plan.stamps == plan.actBeforeStamp)
@@ -94,6 +108,14 @@ PlanHook hook;
 // The system's fsync, counted. The seam's hook sees each flush it is asked for, but not whether the
 // system was: only this does.
 int fsyncCalls = 0;
+// The system's close, made to report EINTR after it has closed, as POSIX lets it: a signal in a close
+// cannot be timed otherwise.
+bool closeIsInterrupted = false;
+
+template <typename Call> Call systemCall(const char* name)
+{
+    return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
+}
 #endif
 
 } // namespace
@@ -102,9 +124,18 @@ int fsyncCalls = 0;
 extern "C" int fsync(int descriptor)
 {
     ++fsyncCalls;
-    using Fsync = int (*)(int);
-    static const auto system = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+    static const auto system = systemCall<int (*)(int)>("fsync");
     return system(descriptor);
+}
+
+extern "C" int close(int descriptor)
+{
+    static const auto system = systemCall<int (*)(int)>("close");
+    const int result = system(descriptor);
+    if (result != 0 || !closeIsInterrupted)
+        return result;
+    errno = EINTR;
+    return -1;
 }
 #endif
 
@@ -152,6 +183,34 @@ TEST_F(FileOutcome, ASaveAsksTheSystemToPutItsBytesOnTheDisk)
     writeSaveState(path, saved);
     EXPECT_EQ(fsyncCalls, 1);
     EXPECT_EQ(readSaveState(path), saved);
+}
+
+// Closed is closed, whatever the signal said.
+TEST_F(FileOutcome, ALoadWhoseCloseWasInterruptedSucceeds)
+{
+    closeIsInterrupted = true;
+    SaveStateValues read;
+    EXPECT_NO_THROW(read = readSaveState(path));
+    closeIsInterrupted = false;
+    EXPECT_EQ(read, values);
+}
+
+// A write that moves nothing is an I/O error: the file does not end at a write.
+TEST_F(FileOutcome, AWriteThatMovesNothingIsAnIoError)
+{
+    plan.firstWriteMovesNothing = true;
+    SaveStateValues saved = values;
+    saved.Score = static_cast<std::int16_t>(saved.Score ^ 1);
+    const std::string what = failureOf(saved, Kind::WriteFailed);
+    EXPECT_NE(what.find("failed: " + std::system_category().message(EIO) + "."), std::string::npos) << what;
+}
+
+// Each byte gets the whole allowance of retries: interruptions do not add up across a transfer.
+TEST_F(FileOutcome, ALoadGoesOnThroughABurstOfSignalsBeforeEachByte)
+{
+    plan.interruptionsBeforeEachByte = 100;
+    plan.interruptionsLeft = 100;
+    EXPECT_EQ(readSaveState(path), values);
 }
 #endif
 
