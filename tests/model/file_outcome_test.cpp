@@ -223,28 +223,35 @@ TEST_F(FileOutcome, AFailedCheckAfterTheFlushIsNoSuccess)
     EXPECT_NE(what.find("but checking the file afterwards failed"), std::string::npos) << what;
 }
 
-// The low byte is the same, so only the high byte tells that the field was written.
-TEST_F(FileOutcome, AFieldWhoseHighByteAloneChangedIsPutBack)
+// Saves that fail part-way and leave the file as it was, and say so.
+struct LeftAsItWasCase {
+    const char* name;
+    int scoreBits; // flipped in the score
+    int failingWrite;
+    bool flushFails;
+};
+
+class LeftAsItWas : public FileOutcome, public ::testing::WithParamInterface<LeftAsItWasCase> { };
+
+TEST_P(LeftAsItWas, IsWhatTheMessageSays)
 {
+    const LeftAsItWasCase& c = GetParam();
+    plan.failingWrite = c.failingWrite;
+    plan.flushFails = c.flushFails;
     SaveStateValues saved = values;
-    saved.Score = static_cast<std::int16_t>(saved.Score > 0 ? saved.Score - 256 : saved.Score + 256);
-    plan.failingWrite = 2; // MaxScore's, after Score's went in
+    saved.Score = static_cast<std::int16_t>(saved.Score ^ c.scoreBits);
     const std::string what = failureOf(saved, Kind::WriteFailed);
     EXPECT_TRUE(what.ends_with("The file was left as it was.")) << what;
     EXPECT_TRUE(test::sameBytes(original, test::readFile(path)));
 }
 
-// Nothing went in, so there was nothing for the disk to confirm: a failing flush changes nothing.
-TEST_F(FileOutcome, AFirstWriteThatFailedLeavesTheFileAsItWasThoughTheFlushFails)
-{
-    plan.failingWrite = 1;
-    plan.flushFails = true;
-    SaveStateValues saved = values;
-    saved.Score = static_cast<std::int16_t>(saved.Score ^ 1);
-    const std::string what = failureOf(saved, Kind::WriteFailed);
-    EXPECT_TRUE(what.ends_with("The file was left as it was.")) << what;
-    EXPECT_TRUE(test::sameBytes(original, test::readFile(path)));
-}
+INSTANTIATE_TEST_SUITE_P(Cases, LeftAsItWas,
+    ::testing::Values(
+        // The low byte is the same, so only the high byte tells that the score was written.
+        LeftAsItWasCase { "AScoreWhoseHighByteAloneChangedIsPutBack", 0x100, 2, false },
+        // Nothing went in, so there was nothing for the disk to confirm.
+        LeftAsItWasCase { "NothingWentInThoughTheFlushFails", 0x1, 1, true }),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // Without the file's stamp as this save left it, the window keeps the one it had: a made-up stamp would
 // name another file at the next save.

@@ -263,6 +263,13 @@ QFont shapedFont(const QFont& base, int pixels, qreal spacing, bool italic = fal
 Q_DECLARE_METATYPE(RoomyStyle::Room)
 
 #define CHECK_WHOLE(window) QVERIFY2(cutTexts(window).isEmpty(), qPrintable(cutTexts(window).join("; ")))
+// Every text of both windows whole, and every text box a whole line high.
+#define CHECK_BOTH_WHOLE(windows)                                                                            \
+    do {                                                                                                     \
+        CHECK_WHOLE((windows).form);                                                                         \
+        CHECK_WHOLE(*(windows).box);                                                                         \
+        QCOMPARE(shortBoxes((windows).form), QStringList());                                                 \
+    } while (false)
 
 // A Wayland compositor places a client's windows and tells it nothing of where, so there this one
 // check is skipped, with the reason printed, and the rest of the test goes on.
@@ -349,9 +356,7 @@ void WindowLayoutTest::textsAreWholeAndBoxesTallEnough()
     BothWindows windows;
     QVERIFY(windows.box);
 
-    CHECK_WHOLE(windows.form);
-    CHECK_WHOLE(*windows.box);
-    QCOMPARE(shortBoxes(windows.form), QStringList());
+    CHECK_BOTH_WHOLE(windows);
 
     // One factor, at least 1, for the whole of each window: the client areas keep 7215:1800 and
     // 4680:3240 and every control its twips rectangle, to the pixel that rounding moves.
@@ -392,9 +397,7 @@ void WindowLayoutTest::windowsFollowAFontChange()
     // Qt tells the windows of a new application font from the event loop.
     QVERIFY(eventually([&] { return windows.form.centralWidget()->width() > mainBefore.width(); }));
     QVERIFY(eventually([&] { return windows.box->width() > aboutBefore.width(); }));
-    CHECK_WHOLE(windows.form);
-    CHECK_WHOLE(*windows.box);
-    QCOMPARE(shortBoxes(windows.form), QStringList());
+    CHECK_BOTH_WHOLE(windows);
     CHECK_CENTRED_ON_SCREEN(*windows.box);
 
     QApplication::setFont(m_font);
@@ -432,9 +435,7 @@ void WindowLayoutTest::eachFitRuleKeepsTextsWholeWhereItDecides()
     BothWindows windows;
     QVERIFY(windows.box);
 
-    CHECK_WHOLE(windows.form);
-    CHECK_WHOLE(*windows.box);
-    QCOMPARE(shortBoxes(windows.form), QStringList());
+    CHECK_BOTH_WHOLE(windows);
     delete windows.box;
 }
 
@@ -485,9 +486,7 @@ void WindowLayoutTest::windowsFollowAStyleChange()
     QApplication::setStyle(new RoomyStyle({ 30, 16, 0, 8 }));
     QVERIFY(eventually([&] { return windows.form.centralWidget()->width() > mainBefore.width(); }));
     QVERIFY(eventually([&] { return windows.box->width() > aboutBefore.width(); }));
-    CHECK_WHOLE(windows.form);
-    CHECK_WHOLE(*windows.box);
-    QCOMPARE(shortBoxes(windows.form), QStringList());
+    CHECK_BOTH_WHOLE(windows);
     CHECK_CENTRED_ON_SCREEN(*windows.box);
     delete windows.box;
 }
