@@ -414,7 +414,7 @@ void WindowLayoutTest::eachFitRuleKeepsTextsWholeWhereItDecides_data()
     const QFont base = m_font;
     const RoomyStyle::Room none;
     QTest::newRow("tall narrow font: the labels' height") << shapedFont(base, 60, 40) << none;
-    QTest::newRow("tall font in the text boxes: their line") << shapedFont(base, 24, 40) << none;
+    QTest::newRow("tall narrow font of 24 pixels: labels and boxes") << shapedFont(base, 24, 40) << none;
     QTest::newRow("wide font: the labels' width") << shapedFont(base, 13, 180) << none;
     QTest::newRow("italic font: the last glyph's overhang") << shapedFont(base, 15, 100, true) << none;
     QTest::newRow("wide button margins") << base << RoomyStyle::Room { 30, 0, 0, 0 };
