@@ -18,5 +18,5 @@ mkdir -p "$report"
 cd "$root"
 options=(--root "$root" --object-directory "$build_dir" --filter 'model/' --filter 'ui/'
     --exclude-throw-branches --exclude-unreachable-branches)
-gcovr "${options[@]}" --html-details "$report/index.html" --txt "$report/uncovered.txt" --txt-metric line \
+gcovr "${options[@]}" --html-details "$report/index.html" --txt "$report/uncovered.txt" \
     --print-summary
