@@ -35,6 +35,7 @@ struct Plan {
     bool readsFailAfterTheFlush = false;
     bool readsFindTheEnd = false; // as when another program has just cut the file
     bool stampsFailAfterAFailedWrite = false;
+    int failingStamp = 0; // counted from 1; 0: none
     bool firstWriteMovesNothing = false;
     // Each read is interrupted this many times before it moves one byte, as a burst of signals does.
     int interruptionsBeforeEachByte = 0;
@@ -92,6 +93,8 @@ public:
         case Kind::Stamp:
             if (++plan.stamps == plan.actBeforeStamp)
                 plan.act();
+            if (plan.stamps == plan.failingStamp)
+                return { failure };
             if (plan.writeFailed && plan.stampsFailAfterAFailedWrite)
                 return { failure };
             break;
@@ -229,6 +232,7 @@ struct LeftAsItWasCase {
     int scoreBits; // flipped in the score
     int failingWrite;
     bool flushFails;
+    int failingStamp = 0;
 };
 
 class LeftAsItWas : public FileOutcome, public ::testing::WithParamInterface<LeftAsItWasCase> { };
@@ -238,6 +242,7 @@ TEST_P(LeftAsItWas, IsWhatTheMessageSays)
     const LeftAsItWasCase& c = GetParam();
     plan.failingWrite = c.failingWrite;
     plan.flushFails = c.flushFails;
+    plan.failingStamp = c.failingStamp;
     SaveStateValues saved = values;
     saved.Score = static_cast<std::int16_t>(saved.Score ^ c.scoreBits);
     const std::string what = failureOf(saved, Kind::WriteFailed);
@@ -250,7 +255,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LeftAsItWas,
         // The low byte is the same, so only the high byte tells that the score was written.
         LeftAsItWasCase { "AScoreWhoseHighByteAloneChangedIsPutBack", 0x100, 2, false },
         // Nothing went in, so there was nothing for the disk to confirm.
-        LeftAsItWasCase { "NothingWentInThoughTheFlushFails", 0x1, 1, true }),
+        LeftAsItWasCase { "NothingWentInThoughTheFlushFails", 0x1, 1, true },
+        // The length is looked at before each field goes in; when it cannot be, nothing more goes in.
+        LeftAsItWasCase { "TheLengthCannotBeLookedAtBeforeAField", 0x1, 0, false, 1 }),
     [](const auto& param) { return std::string(param.param.name); });
 
 // Without the file's stamp as this save left it, the window keeps the one it had: a made-up stamp would
@@ -307,6 +314,41 @@ TEST_F(FileOutcome, AFileCutWhileItIsLoadedIsReportedSo)
                 + " ended early while it was read; it may have been shortened meanwhile.");
     }
 }
+
+#ifndef _WIN32
+// Names the system refuses to look up at all: the message says that the file cannot be opened, and why.
+struct UnopenableCase {
+    const char* name;
+    int error;
+};
+
+class Unopenable : public FileOutcome, public ::testing::WithParamInterface<UnopenableCase> { };
+
+TEST_P(Unopenable, IsReportedWithTheSystemsReason)
+{
+    std::filesystem::path named;
+    if (GetParam().error == ENAMETOOLONG) {
+        named = dir / std::string(300, 'x');
+    } else {
+        named = dir / "loop";
+        std::filesystem::create_symlink(dir / "loop", named);
+    }
+    try {
+        readSaveState(named);
+        ADD_FAILURE() << "the load was reported as done";
+    } catch (const SaveStateError& error) {
+        EXPECT_EQ(error.kind(), Kind::CannotOpenForReading) << error.what();
+        EXPECT_EQ(std::string(error.what()),
+            "The file " + test::quoted(named)
+                + " cannot be opened for reading: " + std::system_category().message(GetParam().error) + ".");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Unopenable,
+    ::testing::Values(
+        UnopenableCase { "ANameTooLong", ENAMETOOLONG }, UnopenableCase { "ALinkToItself", ELOOP }),
+    [](const auto& param) { return std::string(param.param.name); });
+#endif
 
 // A path through a regular file leads nowhere, as one through a missing folder does.
 TEST_F(FileOutcome, APathThroughAFileNamesNoFile)
