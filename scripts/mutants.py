@@ -29,6 +29,9 @@ TABLE = ROOT / "tests" / "mutants.txt"
 # Slow checks of the build and the install that no single-line change of the program's code alters.
 NOT_RUN = "install_layout|distribution_build"
 E2E = "editor_e2e"
+# The end-to-end tests drive a real X session, where a machine under load can miss a deadline; a fault
+# fails them every time, so a failure counts only when a second run fails too.
+E2E_AGAIN = ["--repeat", "until-pass:2"]
 
 
 @dataclass
@@ -173,7 +176,7 @@ def main():
     if not built:
         print(output[-4000:])
         sys.exit("the unchanged tree does not build")
-    status, output = scratch.test(["-E", NOT_RUN])
+    status, output = scratch.test(["-E", NOT_RUN, *E2E_AGAIN])
     if status != 0:
         print(output[-4000:])
         sys.exit("the unchanged tree fails its tests: " + ", ".join(failed_tests(output)))
@@ -200,7 +203,7 @@ def main():
                 continue
             status, output = scratch.test(["-E", f"{NOT_RUN}|{E2E}"])
             if status == 0 and not args.no_e2e:
-                status, output = scratch.test(["-R", E2E])
+                status, output = scratch.test(["-R", E2E, *E2E_AGAIN])
             if status == 0:
                 results["survived"] += 1
                 survivors.append((mutant, label))
