@@ -297,6 +297,7 @@ private slots:
     void windowsFollowAStyleChange();
     void narrowFontAndThinFramesGiveTheTwipsLayoutExactly_data();
     void narrowFontAndThinFramesGiveTheTwipsLayoutExactly();
+    void everyNeedGetsItsPixelsAtTheFactor();
     void lineBoxHeightIsTheSizeHintWithoutItsFloor_data();
     void lineBoxHeightIsTheSizeHintWithoutItsFloor();
     void textBoxesAreNamedByTheirLabels_data();
@@ -547,6 +548,23 @@ void WindowLayoutTest::narrowFontAndThinFramesGiveTheTwipsLayoutExactly()
     CHECK_WHOLE(windows.form);
     CHECK_WHOLE(*windows.box);
     delete windows.box;
+}
+
+// The factor that one need asks for gives it exactly its pixels, for any side a layout may draw (whole
+// pixels of twips) and any text up to a large font's: never one pixel short, as a factor that meets a
+// need only in exact arithmetic would.
+void WindowLayoutTest::everyNeedGetsItsPixelsAtTheFactor()
+{
+    QStringList shortOnes;
+    for (int twips = 15; twips <= 7215; twips += 15) {
+        for (int pixels = twips / 15; pixels <= 600; ++pixels) {
+            const std::array<LayoutNeed, 1> need { { { pixels, twips } } };
+            const int given = twipsToPixels(twips, layoutFactor(need));
+            if (given != pixels && shortOnes.size() < 5)
+                shortOnes << QStringLiteral("%1 px in %2 twips: %3").arg(pixels).arg(twips).arg(given);
+        }
+    }
+    QCOMPARE(shortOnes, QStringList());
 }
 
 void WindowLayoutTest::lineBoxHeightIsTheSizeHintWithoutItsFloor_data()
