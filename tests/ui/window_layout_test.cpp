@@ -842,7 +842,8 @@ void WindowLayoutTest::messageBoxStaysWithinTheScreen()
     setMessageText(box, text);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
-    QVERIFY2(box.frameGeometry().width() <= box.screen()->availableGeometry().width(),
+    // Well inside the screen, leaving a third of it free, not merely on it.
+    QVERIFY2(box.frameGeometry().width() <= box.screen()->availableGeometry().width() * 2 / 3,
         qPrintable(QString::number(box.frameGeometry().width())));
     QCOMPARE(box.detailedText(), text);
     QVERIFY(box.text().startsWith(QStringLiteral("The file \"/ho")));
