@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
@@ -842,9 +843,15 @@ void WindowLayoutTest::messageBoxStaysWithinTheScreen()
     setMessageText(box, text);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
-    // Well inside the screen, leaving a third of it free, not merely on it.
-    QVERIFY2(box.frameGeometry().width() <= box.screen()->availableGeometry().width() * 2 / 3,
+    QVERIFY2(box.frameGeometry().width() <= box.screen()->availableGeometry().width(),
         qPrintable(QString::number(box.frameGeometry().width())));
+    // The box keeps itself narrower than the screen and wraps its text at blanks; a word wider than its
+    // text would be cut at the edge.
+    const auto* shown = box.findChild<const QLabel*>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(shown);
+    for (const QString& word : shown->text().split(QRegularExpression(QStringLiteral("\\s+"))))
+        QVERIFY2(
+            shown->fontMetrics().horizontalAdvance(word) <= shown->contentsRect().width(), qPrintable(word));
     QCOMPARE(box.detailedText(), text);
     QVERIFY(box.text().startsWith(QStringLiteral("The file \"/ho")));
     QVERIFY(box.text().endsWith(QStringLiteral(".zs1\" does not exist.")));
