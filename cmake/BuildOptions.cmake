@@ -25,3 +25,9 @@ if(TARKANIS_SANITIZE)
     target_compile_options(tarkanis_build_options INTERFACE ${TARKANIS_SANITIZER_FLAGS})
     target_link_options(tarkanis_build_options INTERFACE ${TARKANIS_SANITIZER_FLAGS})
 endif()
+
+# gcov's counts, for scripts/coverage.sh: without optimisation, so that each line counts as written.
+if(TARKANIS_COVERAGE)
+    target_compile_options(tarkanis_build_options INTERFACE --coverage -O0)
+    target_link_options(tarkanis_build_options INTERFACE --coverage)
+endif()

@@ -6,6 +6,7 @@
 #   run      building and running the editor
 #   test     run, and building and running the whole test suite, the benchmarks and the screenshots
 #   fuzz     building and running the fuzz targets with clang
+#   coverage test, and gcovr, which reports which lines the test suite runs (scripts/coverage.sh)
 #   wayland  the window tests as native Wayland clients (with test, which builds them)
 #   package  run, and making the Debian package
 #   package-check  checking the package: its linters, a fresh root to install it in, an X server
@@ -41,6 +42,7 @@ test=(
     desktop-file-utils appstream
 )
 fuzz=(clang libclang-rt-dev make cmake)
+coverage=("${test[@]}" gcovr)
 wayland=(weston qt6-wayland)
 package=("${run[@]}" dpkg-dev file)
 package_check=("${x_session[@]}" lintian debootstrap desktop-file-utils appstream)
@@ -62,7 +64,7 @@ cross_arm64=(
 )
 
 if [ $# -eq 0 ]; then
-    echo "Usage: $0 PURPOSE...   (run, test, fuzz, wayland, package, package-check, windows, windows-source," \
+    echo "Usage: $0 PURPOSE...   (run, test, fuzz, coverage, wayland, package, package-check, windows, windows-source," \
         "windows-check, arm64, cross-arm64)" >&2
     exit 2
 fi
@@ -73,6 +75,7 @@ for purpose in "$@"; do
         run) packages+=("${run[@]}") ;;
         test) packages+=("${test[@]}") ;;
         fuzz) packages+=("${fuzz[@]}") ;;
+        coverage) packages+=("${coverage[@]}") ;;
         wayland) packages+=("${wayland[@]}") ;;
         package) packages+=("${package[@]}") ;;
         package-check) packages+=("${package_check[@]}") ;;
@@ -85,7 +88,7 @@ for purpose in "$@"; do
             foreign_arch=arm64
             ;;
         *)
-            echo "$0: no such purpose: $purpose (run, test, fuzz, wayland, package, package-check, windows," \
+            echo "$0: no such purpose: $purpose (run, test, fuzz, coverage, wayland, package, package-check, windows," \
                 "windows-source, windows-check, arm64, cross-arm64)" >&2
             exit 2
             ;;

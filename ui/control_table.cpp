@@ -53,19 +53,30 @@ bool intersects(const TwipsRect& a, const TwipsRect& b)
         && b.top < a.top + a.height;
 }
 
-// A button, and a label with a background of its own, are drawn over what they overlap of the controls
-// built before them, so a label's text has only the part left of them.
-int uncoveredWidth(std::span<const Control> table, std::size_t index)
+// A button, a text box and a label with a background of its own are drawn over what they overlap of the
+// controls built before them, so a label's text has only the part left of them and the part above them.
+// The layouts let each label's lower edge run under the box below it: a font whose line fills the label
+// would lose its descenders there.
+struct Room {
+    int width;
+    int height;
+};
+
+Room uncoveredRoom(std::span<const Control> table, std::size_t index)
 {
     const Control& label = table[index];
-    int width = label.rect.width;
+    Room room { label.rect.width, label.rect.height };
     for (const Control& other : table.subspan(index + 1)) {
-        const bool opaque = other.kind == ControlKind::Button || other.backdrop == Backdrop::Window;
-        if (opaque && other.container == label.container && other.rect.left > label.rect.left
-            && intersects(other.rect, label.rect))
-            width = std::min(width, other.rect.left - label.rect.left);
+        const bool opaque = other.kind == ControlKind::Button || other.kind == ControlKind::TextBox
+            || other.backdrop == Backdrop::Window;
+        if (!opaque || other.container != label.container || !intersects(other.rect, label.rect))
+            continue;
+        if (other.rect.left > label.rect.left)
+            room.width = std::min(room.width, other.rect.left - label.rect.left);
+        else if (other.rect.top > label.rect.top)
+            room.height = std::min(room.height, other.rect.top - label.rect.top);
     }
-    return width;
+    return room;
 }
 
 // The room above a frame's first control, where its caption is drawn.
@@ -138,8 +149,13 @@ qreal controlsFactor(std::span<const Control> table, std::span<QWidget* const> c
             }
             const QRect drawn = metrics.boundingRect(
                 QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::AlignLeft | Qt::AlignTop, text);
-            needs.push_back({ std::max(widest, drawn.width()), uncoveredWidth(table, i) });
-            needs.push_back({ drawn.height(), control.rect.height });
+            const Room room = uncoveredRoom(table, i);
+            needs.push_back({ std::max(widest, drawn.width()), room.width });
+            // A label centres its text in its whole height, so the text ends above the box below it
+            // only if it takes at most twice the room above that box less the label's height; the
+            // rounding of the label's and the box's edges to pixels can take one pixel more from each.
+            const bool boxBelow = room.height < control.rect.height;
+            needs.push_back({ drawn.height() + (boxBelow ? 2 : 0), 2 * room.height - control.rect.height });
             break;
         }
         case ControlKind::Frame:

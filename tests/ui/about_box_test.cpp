@@ -84,7 +84,8 @@ void AboutBoxTest::beforeItIsFilled()
     QCOMPARE(box.Label4->text(), QStringLiteral("URL:"));
     QCOMPARE(box.lblEmail1[0]->text(), QStringLiteral("Email: "));
     QCOMPARE(box.lblEmail1[1]->text(), QStringLiteral("Email: "));
-    QVERIFY(box.Label5->text().contains(QStringLiteral("example.org")));
+    // The homepage as an address is read out: no scheme, no closing slash, and not a character more cut.
+    QCOMPARE(box.Label5->text(), QStringLiteral("www.example.org/tarkanis"));
     QVERIFY(box.lblEmailAdress1[0]->text().endsWith(QStringLiteral("@example.org")));
     QVERIFY(box.lblEmailAdress1[1]->text().endsWith(QStringLiteral("@example.org")));
     QVERIFY(!box.Label6[0]->isHidden());

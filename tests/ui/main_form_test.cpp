@@ -364,6 +364,14 @@ void MainFormTest::typing_data()
     QTest::newRow("full-width negative power becomes 0") << "txtMaxAPower" << "\uFF0D\uFF15" << "0";
     QTest::newRow("full-width power in range stays as typed") << "txtMaxPPower" << "\uFF11\uFF12\uFF13" << "\uFF11\uFF12\uFF13";
     // clang-format on
+    // Each of the six power boxes keeps its own limit.
+    for (const char* power : { "txtCurrentPPower", "txtMaxPPower", "txtCurrentAPower", "txtMaxAPower",
+             "txtBossPower", "txtMaxBossPower" }) {
+        const QString name = QString::fromLatin1(power);
+        QTest::addRow("%s: above the limit becomes 32767", power)
+            << name << QStringLiteral("40000") << QStringLiteral("32767");
+        QTest::addRow("%s: negative becomes 0", power) << name << QStringLiteral("-7") << QStringLiteral("0");
+    }
 }
 
 void MainFormTest::typing()

@@ -61,6 +61,8 @@ public:
 private slots:
     void confirmSaveAsksWithSaveAndCancel_data();
     void confirmSaveAsksWithSaveAndCancel();
+    void messageHasOnlyAnOkButton_data();
+    void messageHasOnlyAnOkButton();
     void openDialogNeitherReadsNorWritesQtSettings();
 
 private:
@@ -126,6 +128,45 @@ void UserInteractionTest::confirmSaveAsksWithSaveAndCancel()
     QCOMPARE(seen.defaultButton, QMessageBox::Cancel);
     QCOMPARE(seen.escapeButton, QMessageBox::Cancel);
     QCOMPARE(answer, expected);
+}
+
+void UserInteractionTest::messageHasOnlyAnOkButton_data()
+{
+    QTest::addColumn<QMessageBox::Icon>("icon");
+
+    QTest::newRow("information: no file chosen") << QMessageBox::Information;
+    QTest::newRow("warning: a failed load or save") << QMessageBox::Warning;
+}
+
+// A message tells; it asks nothing, so it offers nothing to choose between.
+void UserInteractionTest::messageHasOnlyAnOkButton()
+{
+    QFETCH(QMessageBox::Icon, icon);
+
+    struct Seen {
+        bool found = false;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title, text;
+        QMessageBox::StandardButtons buttons;
+    } seen;
+    QTimer::singleShot(0, [&] {
+        QMessageBox* box = openMessageBox();
+        if (!box)
+            return;
+        seen = { true, box->icon(), box->windowTitle(), box->text(), box->standardButtons() };
+        QTest::keyClick(box, Qt::Key_Return);
+        if (box->isVisible())
+            box->done(-1);
+    });
+
+    QtUserInteraction interaction;
+    interaction.showMessage(nullptr, icon, QStringLiteral("Tarkanis"), QStringLiteral("Please load a file."));
+
+    QVERIFY(seen.found);
+    QCOMPARE(seen.icon, icon);
+    QCOMPARE(seen.title, QStringLiteral("Tarkanis"));
+    QCOMPARE(seen.text, QStringLiteral("Please load a file."));
+    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
 // The settings an earlier run of some Qt program left in the home folder, as Qt writes them, with a

@@ -22,7 +22,9 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
@@ -85,6 +87,11 @@ QString cutText(const QWidget* control)
     } else if (const auto* frame = qobject_cast<const QGroupBox*>(control)) {
         if (metrics.horizontalAdvance(frame->title()) > frame->width())
             return QStringLiteral("\"%1\" is wider than its frame").arg(frame->title());
+        // The caption's line lies above every control in the frame.
+        for (const QWidget* inside : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!frame->title().isEmpty() && !inside->isHidden() && inside->y() < metrics.height())
+                return QStringLiteral("\"%1\" lies over %2").arg(frame->title(), inside->objectName());
+        }
     }
     return {};
 }
@@ -187,9 +194,70 @@ struct BothWindows {
     }
 };
 
+// A style with room of its own around a push button's text (more still around a default button's) and a
+// frame of its own width around a text box, as some desktop styles have: each makes one rule of the fit
+// the one that decides.
+class RoomyStyle : public QProxyStyle {
+public:
+    struct Room {
+        int buttonSides = 0; // left and right of a button's text
+        int buttonEnds = 0; // above and below it
+        int defaultButton = 0; // more on every side of a default button's
+        int lineFrame = 0; // 0: the style's own frame around a text box
+    };
+
+    explicit RoomyStyle(Room room)
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+        , m_room(room)
+    { }
+
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override
+    {
+        QRect rect = QProxyStyle::subElementRect(element, option, widget);
+        if (element == SE_PushButtonContents) {
+            const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+            const int extra
+                = button && (button->features & QStyleOptionButton::DefaultButton) ? m_room.defaultButton : 0;
+            rect.adjust(m_room.buttonSides + extra, m_room.buttonEnds + extra, -m_room.buttonSides - extra,
+                -m_room.buttonEnds - extra);
+        }
+        return rect;
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_DefaultFrameWidth && m_room.lineFrame > 0 && qobject_cast<const QLineEdit*>(widget))
+            return m_room.lineFrame;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+private:
+    Room m_room;
+};
+
+// A font of the application's family, `pixels` high, its letters drawn at `spacing` per cent of their
+// advance: below 100 a tall, narrow font, above it a wide one.
+QFont shapedFont(const QFont& base, int pixels, qreal spacing, bool italic = false)
+{
+    QFont font = base;
+    font.setPixelSize(pixels);
+    font.setLetterSpacing(QFont::PercentageSpacing, spacing);
+    font.setItalic(italic);
+    return font;
+}
+
 } // namespace
 
+Q_DECLARE_METATYPE(RoomyStyle::Room)
+
 #define CHECK_WHOLE(window) QVERIFY2(cutTexts(window).isEmpty(), qPrintable(cutTexts(window).join("; ")))
+// Every text of both windows whole, and every text box a whole line high.
+#define CHECK_BOTH_WHOLE(windows)                                                                            \
+    do {                                                                                                     \
+        CHECK_WHOLE((windows).form);                                                                         \
+        CHECK_WHOLE(*(windows).box);                                                                         \
+        QCOMPARE(shortBoxes((windows).form), QStringList());                                                 \
+    } while (false)
 
 // A Wayland compositor places a client's windows and tells it nothing of where, so there this one
 // check is skipped, with the reason printed, and the rest of the test goes on.
@@ -210,8 +278,14 @@ private slots:
     void textsAreWholeAndBoxesTallEnough_data();
     void textsAreWholeAndBoxesTallEnough();
     void windowsFollowAFontChange();
+    void eachFitRuleKeepsTextsWholeWhereItDecides_data();
+    void eachFitRuleKeepsTextsWholeWhereItDecides();
+    void frameCaptionsGetTheirRoom_data();
+    void frameCaptionsGetTheirRoom();
+    void windowsFollowAStyleChange();
     void narrowFontAndThinFramesGiveTheTwipsLayoutExactly_data();
     void narrowFontAndThinFramesGiveTheTwipsLayoutExactly();
+    void everyNeedGetsItsPixelsAtTheFactor();
     void lineBoxHeightIsTheSizeHintWithoutItsFloor_data();
     void lineBoxHeightIsTheSizeHintWithoutItsFloor();
     void textBoxesAreNamedByTheirLabels_data();
@@ -265,9 +339,7 @@ void WindowLayoutTest::textsAreWholeAndBoxesTallEnough()
     BothWindows windows;
     QVERIFY(windows.box);
 
-    CHECK_WHOLE(windows.form);
-    CHECK_WHOLE(*windows.box);
-    QCOMPARE(shortBoxes(windows.form), QStringList());
+    CHECK_BOTH_WHOLE(windows);
 
     // One factor, at least 1, for the whole of each window: the client areas keep 7215:1800 and
     // 4680:3240 and every control its twips rectangle, to the pixel that rounding moves.
@@ -308,14 +380,97 @@ void WindowLayoutTest::windowsFollowAFontChange()
     // Qt tells the windows of a new application font from the event loop.
     QVERIFY(eventually([&] { return windows.form.centralWidget()->width() > mainBefore.width(); }));
     QVERIFY(eventually([&] { return windows.box->width() > aboutBefore.width(); }));
-    CHECK_WHOLE(windows.form);
-    CHECK_WHOLE(*windows.box);
-    QCOMPARE(shortBoxes(windows.form), QStringList());
+    CHECK_BOTH_WHOLE(windows);
     CHECK_CENTRED_ON_SCREEN(*windows.box);
 
     QApplication::setFont(m_font);
     COMPARE_EVENTUALLY(windows.form.size(), mainBefore);
     COMPARE_EVENTUALLY(windows.box->size(), aboutBefore);
+    delete windows.box;
+}
+
+void WindowLayoutTest::eachFitRuleKeepsTextsWholeWhereItDecides_data()
+{
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<RoomyStyle::Room>("room");
+
+    const QFont base = m_font;
+    const RoomyStyle::Room none;
+    QTest::newRow("tall narrow font: the labels' height") << shapedFont(base, 60, 40) << none;
+    QTest::newRow("tall narrow font of 24 pixels: labels and boxes") << shapedFont(base, 24, 40) << none;
+    QTest::newRow("wide font: the labels' width") << shapedFont(base, 13, 180) << none;
+    QTest::newRow("italic font: the last glyph's overhang") << shapedFont(base, 15, 100, true) << none;
+    QTest::newRow("wide button margins") << base << RoomyStyle::Room { 30, 0, 0, 0 };
+    QTest::newRow("tall button margins") << base << RoomyStyle::Room { 0, 16, 0, 0 };
+    QTest::newRow("margins round the default button") << base << RoomyStyle::Room { 0, 0, 16, 0 };
+    QTest::newRow("thick text box frames") << base << RoomyStyle::Room { 0, 0, 0, 8 };
+}
+
+// Each row gives a font or a style under which one rule of the fit needs more room than any other, so a
+// rule left out, or one that gives a pixel too few, shows as a text cut or a box too low.
+void WindowLayoutTest::eachFitRuleKeepsTextsWholeWhereItDecides()
+{
+    QFETCH(QFont, font);
+    QFETCH(RoomyStyle::Room, room);
+
+    QApplication::setStyle(new RoomyStyle(room));
+    QApplication::setFont(font);
+    BothWindows windows;
+    QVERIFY(windows.box);
+
+    CHECK_BOTH_WHOLE(windows);
+    delete windows.box;
+}
+
+void WindowLayoutTest::frameCaptionsGetTheirRoom_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("frameWidth");
+    QTest::addColumn<int>("firstTop"); // of the control in the frame, below the caption
+
+    QTest::newRow("a caption wider than its frame") << "Power Stuff and Main Stuff" << 600 << 360;
+    QTest::newRow("a control close below the caption") << "Main" << 3000 << 60;
+}
+
+// Neither window has a caption that needs more room than the labels below it at any font, so a window
+// of the test's own has one: a frame whose caption needs more than the label it holds.
+void WindowLayoutTest::frameCaptionsGetTheirRoom()
+{
+    QFETCH(QString, caption);
+    QFETCH(int, frameWidth);
+    QFETCH(int, firstTop);
+
+    struct CaptionWindow : QWidget {
+        QGroupBox* frame = nullptr;
+        QLabel* label = nullptr;
+    } window;
+    const std::string captionText = caption.toStdString();
+    const std::array<Control, 2> table { {
+        { "frame", ControlKind::Frame, "", captionText, { 0, 0, frameWidth, 1200 },
+            keep<&CaptionWindow::frame> },
+        { "label", ControlKind::Label, "frame", "x", { 120, firstTop, 300, 255 },
+            keep<&CaptionWindow::label> },
+    } };
+    const std::vector<QWidget*> controls = buildControls(table, &window, &window);
+    placeControls(table, controls, controlsFactor(table, controls));
+    window.show();
+
+    QCOMPARE(cutTexts(window), QStringList());
+}
+
+// A style chosen while the windows are open: each lays itself out again for it.
+void WindowLayoutTest::windowsFollowAStyleChange()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    BothWindows windows;
+    const QSize mainBefore = windows.form.centralWidget()->size();
+    const QSize aboutBefore = windows.box->size();
+
+    QApplication::setStyle(new RoomyStyle({ 30, 16, 0, 8 }));
+    QVERIFY(eventually([&] { return windows.form.centralWidget()->width() > mainBefore.width(); }));
+    QVERIFY(eventually([&] { return windows.box->width() > aboutBefore.width(); }));
+    CHECK_BOTH_WHOLE(windows);
+    CHECK_CENTRED_ON_SCREEN(*windows.box);
     delete windows.box;
 }
 
@@ -375,6 +530,23 @@ void WindowLayoutTest::narrowFontAndThinFramesGiveTheTwipsLayoutExactly()
     CHECK_WHOLE(windows.form);
     CHECK_WHOLE(*windows.box);
     delete windows.box;
+}
+
+// The factor that one need asks for gives it exactly its pixels, for any side a layout may draw (whole
+// pixels of twips) and any text up to a large font's: never one pixel short, as a factor that meets a
+// need only in exact arithmetic would.
+void WindowLayoutTest::everyNeedGetsItsPixelsAtTheFactor()
+{
+    QStringList shortOnes;
+    for (int twips = 15; twips <= 7215; twips += 15) {
+        for (int pixels = twips / 15; pixels <= 600; ++pixels) {
+            const std::array<LayoutNeed, 1> need { { { pixels, twips } } };
+            const int given = twipsToPixels(twips, layoutFactor(need));
+            if (given != pixels && shortOnes.size() < 5)
+                shortOnes << QStringLiteral("%1 px in %2 twips: %3").arg(pixels).arg(twips).arg(given);
+        }
+    }
+    QCOMPARE(shortOnes, QStringList());
 }
 
 void WindowLayoutTest::lineBoxHeightIsTheSizeHintWithoutItsFloor_data()
@@ -495,18 +667,24 @@ void WindowLayoutTest::aboutBoxColoursAreReadable_data()
 {
     QTest::addColumn<bool>("dark");
     QTest::addColumn<bool>("whileOpen");
+    QTest::addColumn<QColor>("link"); // invalid: the palette's own
 
-    QTest::newRow("default palette") << false << false;
-    QTest::newRow("dark palette") << true << false;
-    QTest::newRow("dark palette set while the box is open") << true << true;
+    QTest::newRow("default palette") << false << false << QColor();
+    QTest::newRow("dark palette") << true << false << QColor();
+    QTest::newRow("dark palette set while the box is open") << true << true << QColor();
+    // Blue is readable there, so the credits keep it though the links are green.
+    QTest::newRow("light palette with green links") << false << false << QColor(0, 110, 0);
 }
 
 void WindowLayoutTest::aboutBoxColoursAreReadable()
 {
     QFETCH(bool, dark);
     QFETCH(bool, whileOpen);
+    QFETCH(QColor, link);
 
-    const QPalette palette = dark ? darkPalette() : QApplication::style()->standardPalette();
+    QPalette palette = dark ? darkPalette() : QApplication::style()->standardPalette();
+    if (link.isValid())
+        palette.setColor(QPalette::Link, link);
     if (!whileOpen)
         QApplication::setPalette(palette);
     BothWindows windows;
@@ -522,6 +700,8 @@ void WindowLayoutTest::aboutBoxColoursAreReadable()
     QCOMPARE(backgroundOf(box.Label4), palette.color(QPalette::Button));
     QCOMPARE(box.grab().toImage().pixelColor(2, box.height() - 2),
         palette.color(QPalette::Disabled, QPalette::WindowText));
+    // The first e-mail address lies on the box's own colour, not the frame's.
+    QCOMPARE(backgroundOf(box.lblEmailAdress1[0]), palette.color(QPalette::Disabled, QPalette::WindowText));
     for (const QLabel* label : box.findChildren<QLabel*>()) {
         const qreal contrast = tarkanis::contrastRatio(inkOf(label), backgroundOf(label));
         QVERIFY2(
@@ -549,6 +729,13 @@ void WindowLayoutTest::messageBoxStaysWithinTheScreen()
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     QVERIFY2(box.frameGeometry().width() <= box.screen()->availableGeometry().width(),
         qPrintable(QString::number(box.frameGeometry().width())));
+    // The box keeps itself narrower than the screen and wraps its text at blanks; a word wider than its
+    // text would be cut at the edge.
+    const auto* shown = box.findChild<const QLabel*>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(shown);
+    for (const QString& word : shown->text().split(QRegularExpression(QStringLiteral("\\s+"))))
+        QVERIFY2(
+            shown->fontMetrics().horizontalAdvance(word) <= shown->contentsRect().width(), qPrintable(word));
     QCOMPARE(box.detailedText(), text);
     QVERIFY(box.text().startsWith(QStringLiteral("The file \"/ho")));
     QVERIFY(box.text().endsWith(QStringLiteral(".zs1\" does not exist.")));
