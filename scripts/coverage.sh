@@ -9,13 +9,16 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd -P)
 build_dir="$root/build-coverage"
 "$root/scripts/install-deps.sh" coverage
-"$root/scripts/build.sh" "$build_dir" -DBUILD_TESTING=ON -DTARKANIS_COVERAGE=ON -DTARKANIS_BUILD_BENCHMARKS=OFF
+# shellcheck source=scripts/lib/jobs.sh
+source "$root/scripts/lib/jobs.sh"
+cd "$root"
+cmake --preset coverage
+cmake --build --preset coverage
 # Counts from an earlier run would add to this one's.
 find "$build_dir" -name '*.gcda' -delete
-(cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -E 'install_layout|distribution_build')
+ctest --preset coverage
 report="$build_dir/coverage"
 mkdir -p "$report"
-cd "$root"
 options=(--root "$root" --object-directory "$build_dir" --filter 'model/' --filter 'ui/'
     --exclude-throw-branches --exclude-unreachable-branches)
 gcovr "${options[@]}" --html-details "$report/index.html" --txt "$report/uncovered.txt" \

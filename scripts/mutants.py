@@ -128,12 +128,15 @@ class Scratch:
                 copy.unlink()
 
     def build_tree(self):
-        # Through the copy's own build script; without warnings as errors, since a mutant that leaves a
-        # variable unused is still a fault to catch.
-        status, output = run([str(self.source / "scripts" / "build.sh"), str(self.build), "-DBUILD_TESTING=ON",
-                              "-DTARKANIS_BUILD_BENCHMARKS=OFF", "-DTARKANIS_WERROR=OFF"],
-                             self.source, self.timeout * 4)
-        return status == 0, output
+        # Through the copy's own mutants preset, which builds into self.build beside the copy.
+        output = ""
+        for command in (["cmake", "--preset", "mutants"], ["cmake", "--build", "--preset", "mutants",
+                                                            "--parallel", str(os.cpu_count() or 2)]):
+            status, step = run(command, self.source, self.timeout * 4)
+            output += step
+            if status != 0:
+                return False, output
+        return True, output
 
     def test(self, select):
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
