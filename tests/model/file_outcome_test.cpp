@@ -54,6 +54,20 @@ struct Plan {
 
 Plan plan;
 
+tarkanis::FileCallVerdict failing(const std::error_code& error)
+{
+    tarkanis::FileCallVerdict verdict;
+    verdict.fail = error;
+    return verdict;
+}
+
+tarkanis::FileCallVerdict movingAtMost(std::size_t bytes)
+{
+    tarkanis::FileCallVerdict verdict;
+    verdict.atMost = bytes;
+    return verdict;
+}
+
 class PlanHook final : public tarkanis::FileFaultHook {
 public:
     tarkanis::FileCallVerdict before(const tarkanis::FileCall& call) override
@@ -64,11 +78,11 @@ public:
         case Kind::Write:
             if (plan.firstWriteMovesNothing && plan.writes == 0) {
                 ++plan.writes;
-                return { {}, 0 };
+                return movingAtMost(0);
             }
             if (++plan.writes == plan.failingWrite) {
                 plan.writeFailed = true;
-                return { failure };
+                return failing(failure);
             }
             break;
         case Kind::Flush:
@@ -76,29 +90,30 @@ public:
                 plan.act();
             plan.flushed = true;
             if (plan.flushFails)
-                return { failure };
+                return failing(failure);
             break;
         case Kind::Read:
             if (plan.flushed && plan.readsFailAfterTheFlush)
-                return { failure };
+                return failing(failure);
             if (plan.readsFindTheEnd)
-                return { {}, 0 };
+                return movingAtMost(0);
             if (plan.interruptionsBeforeEachByte > 0) {
                 if (plan.interruptionsLeft-- > 0)
-                    return { std::error_code(EINTR, std::system_category()) };
+                    return failing(std::error_code(EINTR, std::system_category()));
                 plan.interruptionsLeft = plan.interruptionsBeforeEachByte;
-                return { {}, 1 };
+                return movingAtMost(1);
             }
             break;
         case Kind::Stamp:
             if (++plan.stamps == plan.actBeforeStamp)
                 plan.act();
             if (plan.stamps == plan.failingStamp)
-                return { failure };
+                return failing(failure);
             if (plan.writeFailed && plan.stampsFailAfterAFailedWrite)
-                return { failure };
+                return failing(failure);
             break;
         case Kind::Close:
+        case Kind::Lookup:
             break;
         }
         return {};
