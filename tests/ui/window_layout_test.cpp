@@ -8,6 +8,7 @@
 
 #include "about_box.h"
 #include "colour_contrast.h"
+#include "control_table.h"
 #include "event_loop_wait.h"
 #include "main_form.h"
 #include "message_text.h"
@@ -17,8 +18,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -27,6 +30,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTest>
+#include <algorithm>
 
 using namespace tarkanis;
 using namespace tarkanis::test;
@@ -223,6 +227,8 @@ private slots:
     void textsAreWholeAndBoxesTallEnough_data();
     void textsAreWholeAndBoxesTallEnough();
     void windowsFollowAFontChange();
+    void everyCaptionIsInOneFamily_data();
+    void everyCaptionIsInOneFamily();
     void narrowFontAndThinFramesGiveTheTwipsLayoutExactly_data();
     void narrowFontAndThinFramesGiveTheTwipsLayoutExactly();
     void lineBoxHeightIsTheSizeHintWithoutItsFloor_data();
@@ -335,6 +341,53 @@ void WindowLayoutTest::windowsFollowAFontChange()
     QApplication::setFont(m_font);
     COMPARE_EVENTUALLY(windows.form.size(), mainBefore);
     COMPARE_EVENTUALLY(windows.box->size(), aboutBefore);
+    delete windows.box;
+}
+
+void WindowLayoutTest::everyCaptionIsInOneFamily_data()
+{
+    QTest::addColumn<QString>("ordinaryFamily"); // empty: the platform's font as it is
+
+    QTest::newRow("the platform's font") << QString();
+    QTest::newRow("an ordinary family that is not installed") << QStringLiteral("Tarkanis Nowhere Sans");
+}
+
+// The about box's bold captions ask for a family that Linux, wine and new Windows lack, and the
+// ordinary font may be missing too (wine without its fonts has no Tahoma): each must then be drawn in
+// the ordinary family, or in the first installed stand-in for it, never in one the matching happens on.
+void WindowLayoutTest::everyCaptionIsInOneFamily()
+{
+    QFETCH(QString, ordinaryFamily);
+    QFont ordinary = m_font;
+    if (!ordinaryFamily.isEmpty())
+        ordinary.setFamilies({ ordinaryFamily });
+    QApplication::setFont(ordinary);
+    QString expected = ordinary.family();
+    if (!QFontDatabase::hasFamily(expected)) {
+        const QStringList& standIns = standInFamilies();
+        const auto installed = std::find_if(standIns.begin(), standIns.end(),
+            [](const QString& family) { return QFontDatabase::hasFamily(family); });
+        if (installed == standIns.end())
+            QSKIP("Neither the ordinary family nor any stand-in for it is installed");
+        expected = *installed;
+    }
+
+    BothWindows windows;
+    QVERIFY(windows.box);
+    QStringList seen;
+    for (const QWidget* window :
+        { static_cast<const QWidget*>(&windows.form), static_cast<const QWidget*>(windows.box) }) {
+        for (const QWidget* widget : window->findChildren<QWidget*>()) {
+            if (qobject_cast<const QLabel*>(widget) || qobject_cast<const QGroupBox*>(widget)
+                || qobject_cast<const QPushButton*>(widget) || qobject_cast<const QLineEdit*>(widget)
+                || qobject_cast<const QMenuBar*>(widget)) {
+                const QString family = QFontInfo(widget->font()).family();
+                if (family != expected)
+                    seen << widget->objectName() + QStringLiteral(": ") + family;
+            }
+        }
+    }
+    QVERIFY2(seen.isEmpty(), qPrintable(QStringLiteral("not in %1: %2").arg(expected, seen.join(u", "))));
     delete windows.box;
 }
 
