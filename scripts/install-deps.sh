@@ -43,7 +43,7 @@ windows=(
     g++-mingw-w64-x86-64-posix wine64 wine nsis
     "${run[@]}" qt6-base-dev-tools ninja-build perl dpkg-dev xz-utils googletest fonts-dejavu-extra
 )
-windows_check=("${x_session[@]}" imagemagick unzip fonts-wine)
+windows_check=("${x_session[@]}" imagemagick unzip fonts-wine time)
 
 if [ $# -eq 0 ]; then
     echo "Usage: $0 PURPOSE...   (run, test, fuzz, wayland, package, package-check, windows, windows-check)" >&2

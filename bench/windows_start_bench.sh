@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Measures the Windows editor's start under wine against bench/window/floor_window_win32, a window of
+# the system's own with the same menus and one label, side by side in one run, in a private X server
+# with no window manager: the time from starting each program to the X server mapping its window,
+# and each one's peak memory, as bench/window_bench.sh measures them on Linux. The editor is the one
+# the packages hold (its folder from the install rules, stripped); one more start of it, with wine's
+# log of loaded libraries, tells which of Direct3D, DXGI, DirectWrite and OpenGL it loads. The wine
+# server of the run's own prefix keeps running between the starts, as on a desktop.
+# A benchmark, not a test: it prints figures and fails only when it cannot measure.
+#
+# Usage: bench/windows_start_bench.sh [BUILD_DIR]   (default build-windows-bench; built with
+# scripts/build-windows.sh). RUNS (default 11) start-ups of each program.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${1:-$root/build-windows-bench}
+runs=${RUNS:-11}
+# No program the script starts may live longer than this, whatever goes wrong.
+life=300
+
+"$root/scripts/install-deps.sh" windows windows-check
+"$root/scripts/build-windows.sh" "$build_dir" -DTARKANIS_BUILD_BENCHMARKS=ON >/dev/null
+cross="$build_dir/windows"
+
+# shellcheck source=../scripts/lib/x_session.sh
+source "$root/scripts/lib/x_session.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-windows-bench.XXXXXX")
+listener_pid=
+cleanup() {
+    if [ -n "$listener_pid" ]; then
+        kill "$listener_pid" 2>/dev/null || true
+    fi
+    if [ -n "${WINEPREFIX:-}" ]; then
+        wineserver --kill 2>/dev/null || true
+    fi
+    if [ -n "${X_SESSION_DIR:-}" ]; then
+        x_session_stop
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "windows_start_bench: $*" >&2
+    exit 1
+}
+# shellcheck source=../scripts/lib/start_up_measure.sh
+source "$root/scripts/lib/start_up_measure.sh"
+
+cmake --install "$cross" --prefix "$work/editor" --strip >/dev/null
+editor="$work/editor/tarkanis-editor.exe"
+# Executables of a Windows build lie at the top of its tree, beside the libraries they need.
+floor="$cross/floor_window_win32.exe"
+[ -f "$editor" ] && [ -f "$floor" ] || fail "the build has no $editor or $floor"
+main_title='^Tarkanis Save State Editor$'
+floor_title='^Floor window$'
+
+echo "Windows start under $(wine --version 2>/dev/null): $(date -u +%Y-%m-%d), $(nproc) CPUs, $(uname -sr), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+
+export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir "$work/home"
+HOME="$work/home" wineboot --init >/dev/null 2>&1
+timeout 120 wineserver --wait
+x_session_start || fail "no X session"
+unset QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME
+wineserver --persistent="$life"
+
+# Which of the graphics and text libraries the editor loads before its window is shown.
+WINEDEBUG=+loaddll timeout -k 5 "$life" wine "$editor" >"$work/loaddll.log" 2>&1 &
+loaddll_pid=$!
+wait_until 60 x_window_exists "$main_title" || fail "the editor did not show its window"
+kill "$(xdotool getwindowpid "$(x_window_named "$main_title")")"
+reap "$loaddll_pid" 10 || true
+loaded=$(grep -o -i -E '(d3d9|d3d11|dxgi|dwrite|opengl32|wined3d)\.dll' "$work/loaddll.log" | tr '[:upper:]' '[:lower:]' | sort -u | tr '\n' ' ')
+echo "Loaded by the editor up to its window: ${loaded:-none of d3d9, d3d11, dxgi, dwrite, opengl32, wined3d}"
+
+listen
+# The first start-ups warm the file cache; they also show that the listener hears the server.
+for attempt in 1 2 3; do
+    measure_start 60 "$floor_title" wine "$floor" >/dev/null && break
+    [ "$attempt" -lt 3 ] || fail "no map notice arrived for the floor window"
+done
+measure_start 60 "$main_title" wine "$editor" >/dev/null || fail "no map notice arrived for the editor"
+# The floor window is made as large as the editor's, which is only known once it has been shown.
+started wine "$editor"
+wait_until 60 x_window_exists "$main_title" || fail "the editor did not show its window"
+shown_window=$(x_window_named "$main_title")
+read -r _ _ editor_width editor_height <<<"$(x_window_rect "$shown_window")"
+kill "$(xdotool getwindowpid "$shown_window")"
+reap "$started_pid" 10 || true
+floor_size="${editor_width}x${editor_height}"
+
+editor_times=() floor_times=() editor_rss=() floor_rss=()
+for ((run = 0; run < runs; run++)); do
+    read -r t m <<<"$(measure_start 60 "$main_title" wine "$editor")" || fail "the editor did not show its window"
+    editor_times+=("$t") editor_rss+=("$m")
+    read -r t m <<<"$(measure_start 60 "$floor_title" wine "$floor" "$floor_size")" || fail "the floor window did not show"
+    floor_times+=("$t") floor_rss+=("$m")
+done
+stop_listening
+
+et=$(median "${editor_times[@]}") ft=$(median "${floor_times[@]}")
+em=$(median "${editor_rss[@]}") fm=$(median "${floor_rss[@]}")
+echo
+echo "Start-up to the window mapped (MapNotify), median of $runs, alternating, no window manager,"
+echo "wine server running; editor's window $floor_size pixels, the floor's as large:"
+report_row editor ms "$et" "${editor_times[@]}"
+report_row floor_win32 ms "$ft" "${floor_times[@]}"
+printf '  %-12s %10s\n' ratio "$(ratio "$et" "$ft")"
+echo "Peak memory (maximum resident set size, window shown and drawn), median of $runs:"
+report_row editor mib "$em" "${editor_rss[@]}"
+report_row floor_win32 mib "$fm" "${floor_rss[@]}"
+printf '  %-12s %10s\n' ratio "$(ratio "$em" "$fm")"
