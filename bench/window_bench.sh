@@ -65,44 +65,9 @@ echo "Window and system calls: $(date -u +%Y-%m-%d), $(nproc) CPUs, $(uname -sr)
 # --- 1. Start-up time and peak memory ----------------------------------------------------------------
 
 x_session_start || fail "no X session"
-listen
-# The first start-ups warm the file cache; they also show that the listener hears the server.
-for attempt in 1 2 3; do
-    measure_start 20 "$floor_title" "$floor" >/dev/null && break
-    [ "$attempt" -lt 3 ] || fail "no map notice arrived for the floor window"
-done
-measure_start 20 "$main_title" "$editor" >/dev/null || fail "no map notice arrived for the editor"
-# The floor window is made as large as the editor's, which is only known once it has been shown.
-started "$editor"
-wait_until 20 x_window_exists "$main_title" || fail "the editor did not show its window"
-shown_window=$(x_window_named "$main_title")
-read -r _ _ editor_width editor_height <<<"$(x_window_rect "$shown_window")"
-kill "$(xdotool getwindowpid "$shown_window")"
-reap "$started_pid" 10 || true
-floor_size="${editor_width}x${editor_height}"
-
-editor_times=() floor_times=() editor_rss=() floor_rss=()
-for ((run = 0; run < runs; run++)); do
-    read -r t m <<<"$(measure_start 20 "$main_title" "$editor")" || fail "the editor did not show its window"
-    editor_times+=("$t") editor_rss+=("$m")
-    read -r t m <<<"$(measure_start 20 "$floor_title" "$floor" "$floor_size")" || fail "the floor window did not show"
-    floor_times+=("$t") floor_rss+=("$m")
-done
-stop_listening
+editor_command=("$editor") floor_command=("$floor")
+compare_start_ups 20 "$runs" floor_window "   (target at most 1.03)"
 x_session_stop
-
-et=$(median "${editor_times[@]}") ft=$(median "${floor_times[@]}")
-em=$(median "${editor_rss[@]}") fm=$(median "${floor_rss[@]}")
-echo
-echo "Start-up to the window mapped (MapNotify), median of $runs, alternating, no window manager;"
-echo "both windows $floor_size pixels:"
-report_row editor ms "$et" "${editor_times[@]}"
-report_row floor_window ms "$ft" "${floor_times[@]}"
-printf '  %-12s %10s   (target at most 1.03)\n' ratio "$(ratio "$et" "$ft")"
-echo "Peak memory (maximum resident set size, window shown and drawn), median of $runs:"
-report_row editor mib "$em" "${editor_rss[@]}"
-report_row floor_window mib "$fm" "${floor_rss[@]}"
-printf '  %-12s %10s   (target at most 1.03)\n' ratio "$(ratio "$em" "$fm")"
 
 # --- 2 and 3. System calls of Load and Save, on a small and a large file ------------------------------
 

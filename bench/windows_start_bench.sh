@@ -53,7 +53,9 @@ cmake --install "$cross" --prefix "$work/editor" --strip >/dev/null
 editor="$work/editor/tarkanis-editor.exe"
 # Executables of a Windows build lie at the top of its tree, beside the libraries they need.
 floor="$cross/floor_window_win32.exe"
-[ -f "$editor" ] && [ -f "$floor" ] || fail "the build has no $editor or $floor"
+if [ ! -f "$editor" ] || [ ! -f "$floor" ]; then
+    fail "the build has no $editor or $floor"
+fi
 main_title='^Tarkanis Save State Editor$'
 floor_title='^Floor window$'
 
@@ -76,40 +78,6 @@ reap "$loaddll_pid" 10 || true
 loaded=$(grep -o -i -E '(d3d9|d3d11|dxgi|dwrite|opengl32|wined3d)\.dll' "$work/loaddll.log" | tr '[:upper:]' '[:lower:]' | sort -u | tr '\n' ' ')
 echo "Loaded by the editor up to its window: ${loaded:-none of d3d9, d3d11, dxgi, dwrite, opengl32, wined3d}"
 
-listen
-# The first start-ups warm the file cache; they also show that the listener hears the server.
-for attempt in 1 2 3; do
-    measure_start 60 "$floor_title" wine "$floor" >/dev/null && break
-    [ "$attempt" -lt 3 ] || fail "no map notice arrived for the floor window"
-done
-measure_start 60 "$main_title" wine "$editor" >/dev/null || fail "no map notice arrived for the editor"
-# The floor window is made as large as the editor's, which is only known once it has been shown.
-started wine "$editor"
-wait_until 60 x_window_exists "$main_title" || fail "the editor did not show its window"
-shown_window=$(x_window_named "$main_title")
-read -r _ _ editor_width editor_height <<<"$(x_window_rect "$shown_window")"
-kill "$(xdotool getwindowpid "$shown_window")"
-reap "$started_pid" 10 || true
-floor_size="${editor_width}x${editor_height}"
-
-editor_times=() floor_times=() editor_rss=() floor_rss=()
-for ((run = 0; run < runs; run++)); do
-    read -r t m <<<"$(measure_start 60 "$main_title" wine "$editor")" || fail "the editor did not show its window"
-    editor_times+=("$t") editor_rss+=("$m")
-    read -r t m <<<"$(measure_start 60 "$floor_title" wine "$floor" "$floor_size")" || fail "the floor window did not show"
-    floor_times+=("$t") floor_rss+=("$m")
-done
-stop_listening
-
-et=$(median "${editor_times[@]}") ft=$(median "${floor_times[@]}")
-em=$(median "${editor_rss[@]}") fm=$(median "${floor_rss[@]}")
-echo
-echo "Start-up to the window mapped (MapNotify), median of $runs, alternating, no window manager,"
-echo "wine server running; editor's window $floor_size pixels, the floor's as large:"
-report_row editor ms "$et" "${editor_times[@]}"
-report_row floor_win32 ms "$ft" "${floor_times[@]}"
-printf '  %-12s %10s\n' ratio "$(ratio "$et" "$ft")"
-echo "Peak memory (maximum resident set size, window shown and drawn), median of $runs:"
-report_row editor mib "$em" "${editor_rss[@]}"
-report_row floor_win32 mib "$fm" "${floor_rss[@]}"
-printf '  %-12s %10s\n' ratio "$(ratio "$em" "$fm")"
+# The wine server keeps running between the starts (a persistent one, started above).
+editor_command=(wine "$editor") floor_command=(wine "$floor")
+compare_start_ups 60 "$runs" floor_win32 ""

@@ -124,3 +124,52 @@ measure_start() {
     reap "$started_pid" 10 || true
     echo "$((shown - started_at)) $(tail -n 1 "$work/rss")"
 }
+
+# compare_start_ups LIMIT RUNS FLOOR_NAME RATIO_NOTE: measures the program `editor_command` starts (its
+# window titled `main_title`) against the floor that `floor_command` starts (titled `floor_title`,
+# given the editor's window size as its last argument), RUNS times each, taking turns, after warm-ups;
+# each wait is at most LIMIT seconds. Prints the medians, the fastest and slowest, and the ratios, each
+# ratio followed by RATIO_NOTE. Needs the X session; listens to it while it measures.
+compare_start_ups() {
+    local limit=$1 runs=$2 floor_name=$3 note=$4 attempt run t m shown_window editor_width editor_height
+    listen
+    # The first start-ups warm the file cache; they also show that the listener hears the server.
+    for attempt in 1 2 3; do
+        measure_start "$limit" "$floor_title" "${floor_command[@]}" >/dev/null && break
+        [ "$attempt" -lt 3 ] || fail "no map notice arrived for the floor window"
+    done
+    measure_start "$limit" "$main_title" "${editor_command[@]}" >/dev/null || fail "no map notice arrived for the editor"
+    # The floor window is made as large as the editor's, which is only known once it has been shown.
+    started "${editor_command[@]}"
+    wait_until "$limit" x_window_exists "$main_title" || fail "the editor did not show its window"
+    shown_window=$(x_window_named "$main_title")
+    read -r _ _ editor_width editor_height <<<"$(x_window_rect "$shown_window")"
+    kill "$(xdotool getwindowpid "$shown_window")"
+    reap "$started_pid" 10 || true
+    floor_size="${editor_width}x${editor_height}"
+
+    local editor_times=() floor_times=() editor_rss=() floor_rss=()
+    for ((run = 0; run < runs; run++)); do
+        read -r t m <<<"$(measure_start "$limit" "$main_title" "${editor_command[@]}")" \
+            || fail "the editor did not show its window"
+        editor_times+=("$t") editor_rss+=("$m")
+        read -r t m <<<"$(measure_start "$limit" "$floor_title" "${floor_command[@]}" "$floor_size")" \
+            || fail "the floor window did not show"
+        floor_times+=("$t") floor_rss+=("$m")
+    done
+    stop_listening
+
+    local et ft em fm
+    et=$(median "${editor_times[@]}") ft=$(median "${floor_times[@]}")
+    em=$(median "${editor_rss[@]}") fm=$(median "${floor_rss[@]}")
+    echo
+    echo "Start-up to the window mapped (MapNotify), median of $runs, alternating, no window manager;"
+    echo "both windows $floor_size pixels:"
+    report_row editor ms "$et" "${editor_times[@]}"
+    report_row "$floor_name" ms "$ft" "${floor_times[@]}"
+    printf '  %-12s %10s%s\n' ratio "$(ratio "$et" "$ft")" "$note"
+    echo "Peak memory (maximum resident set size, window shown and drawn), median of $runs:"
+    report_row editor mib "$em" "${editor_rss[@]}"
+    report_row "$floor_name" mib "$fm" "${floor_rss[@]}"
+    printf '  %-12s %10s%s\n' ratio "$(ratio "$em" "$fm")" "$note"
+}
