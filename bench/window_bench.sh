@@ -14,7 +14,7 @@
 # A benchmark, not a test: it prints figures and fails only when it cannot measure. Every wait has a
 # time limit, and every program it starts runs under timeout(1).
 #
-# Usage: bench/window_bench.sh [BUILD_DIR]   (default build-window-bench; configured Release and built)
+# Usage: bench/window_bench.sh [BUILD_DIR]   (default build-window-bench; configured by the benchmark preset)
 # RUNS (default 11) start-ups of each program; REPEATS (default 5) loads and saves of each file;
 # PEER_RUNS (default 5) start-ups of each peer on each file.
 set -euo pipefail
@@ -28,11 +28,15 @@ peers=${PEERS:-1}
 life=300
 
 "$root/scripts/install-deps.sh" test
-# The benchmarks are configured only beside the tests; of those, only the two programs are built.
-"$root/scripts/build.sh" "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DTARKANIS_BUILD_UI=ON \
-    -DTARKANIS_BUILD_BENCHMARKS=ON -- tarkanis-editor floor_window >/dev/null
+# The benchmark preset: the benchmarks are configured only beside the tests; of those, only the two
+# programs are built, and the driver's facts of the main window.
+# shellcheck source=scripts/lib/jobs.sh
+source "$root/scripts/lib/jobs.sh"
+(cd "$root" && cmake --preset benchmark -B "$build_dir") >/dev/null
+cmake --build "$build_dir" --target tarkanis-editor floor_window e2e_facts >/dev/null
 editor="$build_dir/app/tarkanis-editor"
 floor="$build_dir/bench/window/floor_window"
+export E2E_FACTS="$build_dir/e2e/facts.sh"
 floor_title='^Floor window$'
 
 # shellcheck source=../scripts/lib/x_session.sh
@@ -41,6 +45,8 @@ source "$root/scripts/lib/x_session.sh"
 source "$root/scripts/lib/save_state_file.sh"
 # shellcheck source=../scripts/lib/editor_driver.sh
 source "$root/scripts/lib/editor_driver.sh"
+# shellcheck disable=SC2154 # set by the build's facts file
+main_title="^$main_window_title\$"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-window-bench.XXXXXX")
 listener_pid=
@@ -57,6 +63,7 @@ fail() {
     echo "window_bench: $*" >&2
     exit 1
 }
+
 # shellcheck source=../scripts/lib/start_up_measure.sh
 source "$root/scripts/lib/start_up_measure.sh"
 

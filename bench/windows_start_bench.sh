@@ -20,8 +20,11 @@ runs=${RUNS:-11}
 life=300
 
 "$root/scripts/install-deps.sh" windows windows-check
-"$root/scripts/build-windows.sh" "$build_dir" -DTARKANIS_BUILD_BENCHMARKS=ON >/dev/null
+"$root/scripts/build-windows.sh" "$build_dir" >/dev/null
 cross="$build_dir/windows"
+# The windows preset leaves the benchmarks out; of them, only the floor is built here.
+cmake "$cross" -DTARKANIS_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build "$cross" --target floor_window_win32 >/dev/null
 
 # shellcheck source=../scripts/lib/x_session.sh
 source "$root/scripts/lib/x_session.sh"

@@ -6,13 +6,13 @@
 # an installer and a portable zip (scripts/package-windows.sh).
 set(CPACK_PACKAGE_NAME tarkanis-editor)
 set(CPACK_PACKAGE_VENDOR "${TARKANIS_VENDOR}")
-set(CPACK_PACKAGE_CONTACT "Nebula Works <editor@example.org>")
+set(CPACK_PACKAGE_CONTACT "${TARKANIS_VENDOR} <${TARKANIS_CONTACT_ADDRESS}>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${PROJECT_HOMEPAGE_URL}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "editor for the score, lives and power meters of Tarkanis save states")
 # CPack indents each line and turns the empty one into the " ." that separates paragraphs.
-set(CPACK_PACKAGE_DESCRIPTION [[
-Tarkanis Save State Editor opens a save state that an SNES emulator wrote
+set(CPACK_PACKAGE_DESCRIPTION "${TARKANIS_DISPLAY_NAME}")
+string(APPEND CPACK_PACKAGE_DESCRIPTION [[ opens a save state that an SNES emulator wrote
 for the game Tarkanis and shows nine of its values: the score, the highest
 score, the lives, and the current and maximum P. power, A. power and boss
 power. The values can be changed and written back into the same file.
@@ -81,6 +81,19 @@ if(WIN32)
 endif()
 
 set(CPACK_GENERATOR DEB)
+# The architecture of the program the package holds, not of the machine that builds it (which CPack
+# would take): Debian's name for the compiler's target, so that a cross build for arm64 makes an
+# _arm64.deb. (Without dpkg-dev no package can be made at all, but the tree still builds.)
+find_program(TARKANIS_DPKG_ARCHITECTURE dpkg-architecture)
+if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE AND CMAKE_CXX_LIBRARY_ARCHITECTURE AND TARKANIS_DPKG_ARCHITECTURE)
+    execute_process(COMMAND ${TARKANIS_DPKG_ARCHITECTURE} --force --host-type ${CMAKE_CXX_LIBRARY_ARCHITECTURE}
+                            --query DEB_HOST_ARCH
+        OUTPUT_VARIABLE deb_host_arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT deb_host_arch)
+        message(FATAL_ERROR "dpkg-architecture knows no Debian architecture for ${CMAKE_CXX_LIBRARY_ARCHITECTURE}")
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_host_arch})
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # utils, not games: the package holds a tool for a game's files, not a game.
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -19,12 +19,19 @@ namespace tarkanis {
 // Which file a path named and which version of its contents it held when it was opened: the identity
 // (device or volume, and the file's number on it) changes when the path is renamed over or points
 // elsewhere, the size and the times when another program writes to it in place. The modification time
-// alone is not enough: rsync -t, cp -p and touch -r put an old one back after a change. The status
-// change time (ctime) cannot be set by any program and moves on with every write, so a change with its
-// old modification time put back still shows; so does a chmod, which is the safe side to err on.
+// alone is not enough: rsync -t, cp -p and touch -r put an old one back after a change. The change time
+// moves on with every write, so a change with its old modification time put back still shows; so does
+// a chmod, which is the safe side to err on. What holds for it differs by system: on Linux and the
+// other POSIX systems no call sets the status change time (ctime) but the kernel's own clock, short of
+// changing the system's clock; on Windows SetFileInformationByHandle(FileBasicInfo) sets the change
+// time to any value, so a program that means to hide a change can, and the stamp then shows only what
+// the identity, the size and the modification time show.
 struct FileStamp {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    // The upper half of a 128-bit file id (ReFS gives them, and its 64-bit index may not be unique);
+    // 0 where a file's number has 64 bits.
+    std::uint64_t inodeHigh = 0;
     std::uintmax_t size = 0;
     std::int64_t modifiedSeconds = 0;
     std::int64_t modifiedNanoseconds = 0;
@@ -34,7 +41,7 @@ struct FileStamp {
     // The same file, whatever its contents: false when the name now leads to another one.
     bool sameFileAs(const FileStamp& other) const noexcept
     {
-        return device == other.device && inode == other.inode;
+        return device == other.device && inode == other.inode && inodeHigh == other.inodeHigh;
     }
 
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
@@ -58,6 +65,13 @@ struct OpenFailure {
     Reason reason;
     std::error_code error;
     std::filesystem::file_type type = std::filesystem::file_type::unknown;
+};
+
+// Where a path leads when it is looked up afresh, measured against a file that is open.
+enum class PathTarget {
+    ThisFile,
+    AnotherFile, // renamed over, or a link that points elsewhere now
+    NoFile, // removed, or moved away
 };
 
 // One open file, for the length of one operation. It is always an existing regular file, opened in
@@ -85,6 +99,9 @@ public:
     // Returns once the written bytes are on the storage device, not only in the system's cache.
     std::error_code flush();
     std::error_code stamp(FileStamp& stamp) const;
+    // Looks `path` up again, following links as the open did, and says whether it still leads to this
+    // file: the descriptor writes into the file whatever becomes of its name.
+    std::error_code whereLeads(const std::filesystem::path& path, PathTarget& target) const;
 
     // Releases the file, reporting a failed close, which can be the first sign of a lost write.
     std::error_code close();

@@ -23,7 +23,7 @@ std::error_code systemError(int error)
 
 FileStamp stampOf(const struct stat& info)
 {
-    return { static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+    return { static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), 0,
         static_cast<std::uintmax_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
         static_cast<std::int64_t>(info.st_mtim.tv_nsec), static_cast<std::int64_t>(info.st_ctim.tv_sec),
         static_cast<std::int64_t>(info.st_ctim.tv_nsec) };
@@ -54,7 +54,7 @@ template <typename Call> int attempt(FileCall call, Call&& system)
             return verdict.fail.value();
         const int error = system(verdict.atMost);
         hook->after(call);
-        return error;
+        return verdict.failAfter ? verdict.failAfter.value() : error;
     }
     return system(call.size);
 }
@@ -182,6 +182,27 @@ std::error_code SystemFile::stamp(FileStamp& stamp) const
     return {};
 }
 
+std::error_code SystemFile::whereLeads(const std::filesystem::path& path, PathTarget& target) const
+{
+    struct stat info { };
+    bool found = true;
+    const int error = attempt({ FileCall::Kind::Lookup }, [&](std::size_t) {
+        if (::stat(path.c_str(), &info) == 0)
+            return 0;
+        found = false;
+        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    });
+    if (error != 0)
+        return systemError(error);
+    // An open file keeps its device and inode numbers, so no other file can have them meanwhile.
+    target = !found ? PathTarget::NoFile
+        : static_cast<std::uint64_t>(info.st_dev) == m_opened.device
+            && static_cast<std::uint64_t>(info.st_ino) == m_opened.inode
+        ? PathTarget::ThisFile
+        : PathTarget::AnotherFile;
+    return {};
+}
+
 std::error_code SystemFile::close()
 {
     const int fd = static_cast<int>(m_handle);
@@ -190,8 +211,8 @@ std::error_code SystemFile::close()
     const FileCallVerdict verdict = hook ? hook->before({ FileCall::Kind::Close }) : FileCallVerdict {};
     // POSIX leaves the descriptor closed even when close reports EINTR, so it is never retried.
     const int error = ::close(fd) != 0 ? errno : 0;
-    if (verdict.fail)
-        return verdict.fail;
+    if (verdict.fail || verdict.failAfter)
+        return verdict.fail ? verdict.fail : verdict.failAfter;
     return error != 0 && error != EINTR ? systemError(error) : std::error_code();
 }
 

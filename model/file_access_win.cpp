@@ -9,6 +9,7 @@
 #include "file_fault_hook.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
 #include <string>
 #include <string_view>
@@ -41,9 +42,26 @@ std::int64_t ticksOf(const FILETIME& time)
     return static_cast<std::int64_t>((std::uint64_t { time.dwHighDateTime } << 32) | time.dwLowDateTime);
 }
 
-// The file's identity (volume serial number and file index), size, last write time and change time.
-// The change time, like a POSIX ctime, moves with every write and with no tool that puts a last write
-// time back.
+// The file's identity: the volume's serial number and the file's id on it, the 128-bit id of FileIdInfo
+// where the volume gives one (the 64-bit index of ReFS, Dev Drives among them, need not be unique) and
+// the 64-bit index where it does not (FAT, systems before Windows 8). NTFS gives both alike.
+void identityOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info, FileStamp& stamp)
+{
+    stamp.device = info.dwVolumeSerialNumber;
+    FILE_ID_INFO id {};
+    if (::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+        static_assert(sizeof id.FileId.Identifier == 2 * sizeof stamp.inode);
+        std::memcpy(&stamp.inode, id.FileId.Identifier, sizeof stamp.inode);
+        std::memcpy(&stamp.inodeHigh, id.FileId.Identifier + sizeof stamp.inode, sizeof stamp.inodeHigh);
+        return;
+    }
+    stamp.inode = (std::uint64_t { info.nFileIndexHigh } << 32) | info.nFileIndexLow;
+    stamp.inodeHigh = 0;
+}
+
+// The file's identity, size, last write time and change time. The change time, like a POSIX ctime,
+// moves with every write and with no tool that puts a last write time back (though, unlike a ctime,
+// SetFileInformationByHandle can set it).
 std::error_code stampOf(HANDLE handle, FileStamp& stamp, DWORD* attributes = nullptr)
 {
     BY_HANDLE_FILE_INFORMATION info {};
@@ -55,10 +73,14 @@ std::error_code stampOf(HANDLE handle, FileStamp& stamp, DWORD* attributes = nul
         *attributes = info.dwFileAttributes;
     const std::int64_t modified = ticksOf(info.ftLastWriteTime);
     const std::int64_t changed = basic.ChangeTime.QuadPart;
-    stamp = { info.dwVolumeSerialNumber, (std::uint64_t { info.nFileIndexHigh } << 32) | info.nFileIndexLow,
-        (std::uintmax_t { info.nFileSizeHigh } << 32) | info.nFileSizeLow,
-        modified / TicksPerSecond - SecondsFrom1601To1970, modified % TicksPerSecond * 100,
-        changed / TicksPerSecond - SecondsFrom1601To1970, changed % TicksPerSecond * 100 };
+    FileStamp taken;
+    identityOf(handle, info, taken);
+    taken.size = (std::uintmax_t { info.nFileSizeHigh } << 32) | info.nFileSizeLow;
+    taken.modifiedSeconds = modified / TicksPerSecond - SecondsFrom1601To1970;
+    taken.modifiedNanoseconds = modified % TicksPerSecond * 100;
+    taken.changedSeconds = changed / TicksPerSecond - SecondsFrom1601To1970;
+    taken.changedNanoseconds = changed % TicksPerSecond * 100;
+    stamp = taken;
     return {};
 }
 
@@ -78,17 +100,63 @@ std::wstring upper(std::wstring_view text)
     return result;
 }
 
+bool isSeparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+// "\\.\", "\\?\" and "\??\", with either separator: the prefixes of the system's own namespaces.
+bool startsWithPrefix(std::wstring_view name, wchar_t mark)
+{
+    return name.size() >= 4 && isSeparator(name[0]) && isSeparator(name[3])
+        && ((isSeparator(name[1]) && name[2] == mark)
+            || (mark == L'?' && name[1] == L'?' && name[2] == L'?'));
+}
+
+// A share's path, "\\server\share\...", with the part after the two separators.
+bool isShare(std::wstring_view name)
+{
+    return name.size() > 2 && isSeparator(name[0]) && isSeparator(name[1]) && name[2] != L'.'
+        && name[2] != L'?';
+}
+
+// The share's own name in "server\share\...": PIPE is a server's named pipes.
+bool isPipeShare(std::wstring_view serverAndShare)
+{
+    const std::size_t server = serverAndShare.find_first_of(L"\\/");
+    return server != std::wstring_view::npos
+        && upper(serverAndShare.substr(server + 1, 5)).starts_with(L"PIPE")
+        && (serverAndShare.size() == server + 5 || isSeparator(serverAndShare[server + 5]));
+}
+
 // What a name leads to when it names a device rather than a file: "\\.\pipe\name" and "\\.\COM1" in
-// the device namespace, and the old device names (NUL, CON, COM1, "nul.txt" ...) in any folder.
-// Opening one connects to a pipe's server or takes a port, so they are refused by name, before anything
-// is opened; `none` for any other name.
+// the device namespace; in the "\\?\" namespace anything but a drive's, a share's or a volume's path
+// ("\\?\pipe\name", "\\?\GLOBALROOT\Device\...", "\\?\C:", the volume itself); a server's pipes
+// (\\server\pipe\name); and the old device names (NUL, CON, COM1, "nul.txt", COM with a superscript
+// digit ...) in any folder. Opening one connects to a pipe's server or takes a port, so they are
+// refused by name, before anything is opened; `none` for any other name.
 std::filesystem::file_type deviceTypeOf(const std::filesystem::path& path)
 {
     using std::filesystem::file_type;
     const std::wstring_view name = path.native();
-    if (name.size() >= 4 && (name.substr(0, 4) == L"\\\\.\\" || name.substr(0, 4) == L"//./")) {
-        const std::wstring kind = upper(name.substr(4, 5));
-        return kind == L"PIPE\\" || kind == L"PIPE/" ? file_type::fifo : file_type::character;
+    const auto pipeOr = [](bool pipe) { return pipe ? file_type::fifo : file_type::character; };
+    if (startsWithPrefix(name, L'.'))
+        return pipeOr(upper(name.substr(4, 4)) == L"PIPE" && (name.size() == 8 || isSeparator(name[8])));
+    if (startsWithPrefix(name, L'?')) {
+        const std::wstring_view rest = name.substr(4);
+        const std::wstring head = upper(rest.substr(0, 7));
+        const bool drive
+            = rest.size() >= 3 && std::iswalpha(rest[0]) && rest[1] == L':' && isSeparator(rest[2]);
+        const bool share = head.starts_with(L"UNC") && rest.size() > 3 && isSeparator(rest[3]);
+        const std::size_t close = rest.find(L'}');
+        const bool volume = head == L"VOLUME{" && close != std::wstring_view::npos && close + 1 < rest.size()
+            && isSeparator(rest[close + 1]);
+        if (share && isPipeShare(rest.substr(4)))
+            return file_type::fifo;
+        if (!drive && !share && !volume)
+            return pipeOr(head.starts_with(L"PIPE") && (rest.size() == 4 || isSeparator(rest[4])));
+    } else if (isShare(name) && isPipeShare(name.substr(2))) {
+        return file_type::fifo;
     }
     std::wstring stem = upper(path.filename().native());
     stem = stem.substr(0, stem.find(L'.'));
@@ -96,11 +164,67 @@ std::filesystem::file_type deviceTypeOf(const std::filesystem::path& path)
         stem.pop_back();
     static constexpr std::wstring_view Devices[]
         = { L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$" };
-    const bool numbered = stem.size() == 4 && (stem.starts_with(L"COM") || stem.starts_with(L"LPT"))
-        && stem[3] >= L'1' && stem[3] <= L'9';
+    // Windows takes the superscript digits one, two and three as port numbers too.
+    const auto portDigit = [](wchar_t c) {
+        return (c >= L'1' && c <= L'9') || c == L'\u00B9' || c == L'\u00B2' || c == L'\u00B3';
+    };
+    const bool numbered
+        = stem.size() == 4 && (stem.starts_with(L"COM") || stem.starts_with(L"LPT")) && portDigit(stem[3]);
     if (numbered || std::find(std::begin(Devices), std::end(Devices), stem) != std::end(Devices))
         return file_type::character;
     return file_type::none;
+}
+
+// The name as the system's calls are given it. A path whose full form reaches MAX_PATH goes as
+// "\\?\C:\..." ("\\?\UNC\server\share\..." for a share), which every Windows 10 and 11 takes up to
+// 32,767 characters, whether or not long paths are enabled on the machine. That form skips the
+// system's clean-up of a name, so it is made from the full path, which is that clean-up's result.
+// Shorter names go as they are, and mean exactly what they always did.
+std::wstring systemName(const std::filesystem::path& path)
+{
+    const std::wstring& name = path.native();
+    if (startsWithPrefix(name, L'?') || startsWithPrefix(name, L'.'))
+        return name;
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length
+            = ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return name; // the system's own calls then say what is wrong with it
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length);
+    }
+    if (full.size() < MAX_PATH)
+        return name;
+    if (isShare(full))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// Opened for its attributes only, following links: no right that another program's sharing mode could
+// refuse, a folder opens as well as a file, and nothing is read or written.
+HANDLE openForAttributes(const std::wstring& name)
+{
+    return ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// A file's symbolic link that leads to a folder looks like a file until it is followed, and opening it
+// as a file is then refused as access denied.
+bool leadsToAFolder(const std::wstring& name)
+{
+    const HANDLE handle = openForAttributes(name);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info {};
+    const bool folder
+        = ::GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    ::CloseHandle(handle);
+    return folder;
 }
 
 // One attempt of a call, through the test's hook when one is set: its error, or none.
@@ -112,7 +236,7 @@ template <typename Call> std::error_code attempt(FileCall call, Call&& system)
             return verdict.fail;
         const std::error_code error = system(verdict.atMost);
         hook->after(call);
-        return error;
+        return verdict.failAfter ? verdict.failAfter : error;
     }
     return system(call.size);
 }
@@ -171,9 +295,10 @@ bool SystemFile::open(const std::filesystem::path& path, Access access, OpenFail
 
     if (const file_type device = deviceTypeOf(path); device != file_type::none)
         return refuse(OpenFailure::Reason::NotRegularFile, {}, device);
+    const std::wstring name = systemName(path);
     // Look before opening: a folder cannot be opened as a file, and the refusal should say what it is.
     WIN32_FILE_ATTRIBUTE_DATA attributes {};
-    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
+    if (!::GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &attributes)) {
         const DWORD error = ::GetLastError();
         if (meansNotFound(error))
             return refuse(OpenFailure::Reason::NotFound, {});
@@ -188,12 +313,14 @@ bool SystemFile::open(const std::filesystem::path& path, Access access, OpenFail
     // name lead to one after all, from acting as this program.
     const DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     const HANDLE handle
-        = ::CreateFileW(path.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        = ::CreateFileW(name.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         if (meansNotFound(error))
             return refuse(OpenFailure::Reason::NotFound, {});
+        if (error == ERROR_ACCESS_DENIED && leadsToAFolder(name))
+            return refuse(OpenFailure::Reason::NotRegularFile, {}, file_type::directory);
         return refuse(OpenFailure::Reason::CannotOpen, systemError(error));
     }
     m_handle = reinterpret_cast<std::intptr_t>(handle);
@@ -273,6 +400,36 @@ std::error_code SystemFile::stamp(FileStamp& stamp) const
     return error;
 }
 
+std::error_code SystemFile::whereLeads(const std::filesystem::path& path, PathTarget& target) const
+{
+    const HANDLE handle = handleOf(m_handle);
+    return attempt({ FileCall::Kind::Lookup }, [&](std::size_t) {
+        // A file deleted while it is open keeps its name until its last handle closes, and opening the
+        // name meanwhile fails as access denied: the file itself says that it is on its way out.
+        FILE_STANDARD_INFO standard {};
+        if (!::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
+            return lastError();
+        if (standard.DeletePending) {
+            target = PathTarget::NoFile;
+            return std::error_code();
+        }
+        const HANDLE named = openForAttributes(systemName(path));
+        if (named == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            if (!meansNotFound(error))
+                return systemError(error);
+            target = PathTarget::NoFile;
+            return std::error_code();
+        }
+        FileStamp found;
+        const std::error_code error = stampOf(named, found);
+        ::CloseHandle(named);
+        if (!error)
+            target = found.sameFileAs(m_opened) ? PathTarget::ThisFile : PathTarget::AnotherFile;
+        return error;
+    });
+}
+
 std::error_code SystemFile::close()
 {
     const HANDLE handle = handleOf(m_handle);
@@ -280,7 +437,7 @@ std::error_code SystemFile::close()
     FileFaultHook* hook = fileFaultHook();
     const FileCallVerdict verdict = hook ? hook->before({ FileCall::Kind::Close }) : FileCallVerdict {};
     const std::error_code error = ::CloseHandle(handle) ? std::error_code() : lastError();
-    return verdict.fail ? verdict.fail : error;
+    return verdict.fail ? verdict.fail : verdict.failAfter ? verdict.failAfter : error;
 }
 
 void SystemFile::release() noexcept

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace tarkanis {
@@ -43,6 +44,20 @@ std::uint64_t fieldEnd(const SaveStateField& field)
 bool sameField(const SaveStateField& field, const FieldBytes& a, const FieldBytes& b)
 {
     return std::equal(a.begin(), a.begin() + field.width, b.begin());
+}
+
+// The bytes of the field from the first that differs to the last that does, as [first, last); empty
+// when none does. A write that stopped half-way changed only the bytes before the point it reached.
+std::pair<std::size_t, std::size_t> differingBytes(
+    const SaveStateField& field, const FieldBytes& a, const FieldBytes& b)
+{
+    std::size_t first = 0;
+    std::size_t last = field.width;
+    while (first < last && a[first] == b[first])
+        ++first;
+    while (last > first && a[last - 1] == b[last - 1])
+        --last;
+    return { first, last };
 }
 
 // A file name as failure messages show it, in UTF-8 as all of them are: on Windows path::string()
@@ -145,6 +160,7 @@ public:
     }
     std::error_code trySync() { return m_file.flush(); }
     std::error_code tryStamp(FileStamp& stamp) const { return m_file.stamp(stamp); }
+    std::error_code tryWhereNameLeads(PathTarget& target) const { return m_file.whereLeads(m_path, target); }
 
     // Reports a failed close, which can be the first sign of a lost write.
     void close()
@@ -200,8 +216,10 @@ std::string listOf(const std::vector<std::string_view>& names)
 
 // After a failed write, what the fields hold is read back rather than assumed: a write that failed may
 // have changed nothing (a full disk refuses a field whose block is not yet allocated, however often it is
-// tried), and writing such a field back would only fail again. So only fields that differ from what they
-// held before are put back, and the verdict comes from a second read.
+// tried), and writing such a field back would only fail again. So only the bytes that differ from what
+// they held before are put back. A put-back whose write fails counts as not put back whatever a later
+// read shows: the system may have taken the bytes into its cache and then failed to write them out, and
+// a read gives the cache, not the disk.
 std::string recover(SaveStateFile& file, const AllFieldBytes& before)
 {
     const std::string unknown = "Whether its earlier values are still there could not be checked, so it "
@@ -210,13 +228,16 @@ std::string recover(SaveStateFile& file, const AllFieldBytes& before)
     if (tryReadFields(file, now))
         return unknown;
     bool putBack = false;
+    std::array<bool, SaveStateFieldMap.size()> notPutBack {};
     for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i) {
         const SaveStateField& field = SaveStateFieldMap[i];
-        if (!sameField(field, now[i], before[i])) {
-            FieldBytes earlier = before[i];
-            file.tryWriteAt(field.offset(), fieldSpan(field, earlier));
-            putBack = true;
-        }
+        const auto [first, last] = differingBytes(field, now[i], before[i]);
+        if (first == last)
+            continue;
+        FieldBytes earlier = before[i];
+        notPutBack[i] = static_cast<bool>(
+            file.tryWriteAt(field.offset() + first, std::span(earlier).subspan(first, last - first)));
+        putBack = true;
     }
     // Flushed even when nothing was put back: it costs little and leaves no doubt about what is on the disk.
     const bool flushed = !file.trySync();
@@ -225,7 +246,7 @@ std::string recover(SaveStateFile& file, const AllFieldBytes& before)
 
     std::vector<std::string_view> damaged;
     for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i) {
-        if (!sameField(SaveStateFieldMap[i], now[i], before[i]))
+        if (notPutBack[i] || !sameField(SaveStateFieldMap[i], now[i], before[i]))
             damaged.push_back(SaveStateFieldMap[i].caption);
     }
     if (!damaged.empty())
@@ -303,22 +324,46 @@ std::filesystem::path fileNamedBy(const std::filesystem::path& path)
     return error ? path : target;
 }
 
+// `found`: the stamp of the file as the check found it, for a save that writes anyway to expect.
 [[noreturn]] void failChangedOnDisk(
-    const SaveStateFile& file, const std::filesystem::path& path, const FileStamp& expected)
+    const std::filesystem::path& path, const FileStamp& found, const FileStamp& expected)
 {
-    const std::string what = file.opened().sameFileAs(expected)
+    const std::string what = found.sameFileAs(expected)
         ? "The file " + quotedPath(path) + " has changed on disk since it was loaded."
         : "The name " + quotedPath(path)
             + " now stands for another file than the one loaded: " + quotedPath(fileNamedBy(path)) + ".";
-    throw SaveStateError(SaveStateError::Kind::ChangedOnDisk, path, what, file.opened());
+    throw SaveStateError(SaveStateError::Kind::ChangedOnDisk, path, what, found);
+}
+
+// The descriptor wrote into the file it opened, whatever became of its name meanwhile; the user must
+// not take the file that the name leads to now for the one that holds the values shown.
+[[noreturn]] void failNameLeadsElsewhere(
+    const SaveStateFile& file, const std::filesystem::path& path, PathTarget target)
+{
+    const std::string what = target == PathTarget::AnotherFile
+        ? "replaced the file " + quotedPath(path)
+            + " while it was being saved, so the values shown are not in the file that the name leads "
+              "to now: they went into the file that was there before. Load the file again to see what "
+              "it holds."
+        : "removed or moved the file " + quotedPath(path)
+            + " while it was being saved, so no file has that name now: the values shown went into the "
+              "file that had it.";
+    file.fail(SaveStateError::Kind::NameLeadsElsewhere, "Another program " + what);
 }
 
 // Each field is checked against the file's length just before its write, so that no write extends a
-// file that another program has cut short. A cut that falls between that check and the write still
-// lets the write extend the file up to the field's end: no call writes in place without that window.
-// It is never silent: after the flush, the length and the seventeen bytes are read back through the
-// same descriptor, and anything but the length seen at opening and exactly the bytes written is
-// reported as a change by another program.
+// file that another program has cut short, and the whole stamp once more just before the first write,
+// after the earlier values were read, so that a file rewritten since it was opened is refused with
+// nothing written. After the flush, the length and the seventeen bytes are read back through the same
+// descriptor, and anything but the length seen at opening and exactly the bytes written is reported as
+// a change by another program; then the name is looked up again, and a name that no longer leads to
+// the file written is reported too.
+// What stays possible: no call writes in place and checks the length in the same step, and no lock
+// binds programs that do not take it. A cut made in the instant between a field's length check and its
+// write lets that write extend the file again up to the field's end, with zeros between the cut and
+// the field. Where that end is the length seen at opening and the fields past the cut were written as
+// zeros (or the cut falls at or inside the last field), the read-back finds what it expects and the
+// save is silent.
 FileStamp writeFields(
     const std::filesystem::path& path, const SaveStateValues& values, const FileStamp* expected)
 {
@@ -326,7 +371,7 @@ FileStamp writeFields(
     // Compared on this descriptor, the one that then writes: a rename or a new link between the check and
     // the writes cannot slip in.
     if (expected && file.opened() != *expected)
-        failChangedOnDisk(file, path, *expected);
+        failChangedOnDisk(path, file.opened(), *expected);
 
     // Keep what the fields hold now, so that a write that fails part-way can put it back.
     AllFieldBytes before {};
@@ -342,6 +387,8 @@ FileStamp writeFields(
         FileStamp now;
         if (const std::error_code error = file.tryStamp(now))
             failWrite(file, path, before, reason(error));
+        if (i == 0 && now != file.opened())
+            failChangedOnDisk(path, now, file.opened());
         if (now.size < fieldEnd(field))
             failChangedWhileWriting(file, path, written);
         if (const std::error_code error = file.tryWriteAt(field.offset(), fieldSpan(field, written[i])))
@@ -353,13 +400,21 @@ FileStamp writeFields(
 
     FileStamp after;
     std::vector<std::string_view> differing;
+    PathTarget target = PathTarget::ThisFile;
     std::error_code error = file.tryStamp(after);
     if (!error)
         error = readBack(file, written, differing);
+    // Last, so that as little time as possible passes between this look and the verdict.
+    if (!error)
+        error = file.tryWhereNameLeads(target);
     if (error)
         file.fail(SaveStateError::Kind::WriteFailed,
             "The values were written into the file " + quotedPath(path)
                 + ", but checking the file afterwards failed: " + reason(error) + ".");
+    // Before any change in the file's own bytes: whatever the read-back found is in a file that the
+    // name no longer leads to.
+    if (target != PathTarget::ThisFile)
+        failNameLeadsElsewhere(file, path, target);
     if (after.size != file.opened().size || !differing.empty())
         failChangedWhileWriting(file, path, written);
     file.closeAfterSync();

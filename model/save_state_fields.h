@@ -133,6 +133,9 @@ public:
         WriteFailed,
         ChangedOnDisk, // not the file, or not the version of it, that the caller expected; nothing written
         ChangedWhileWriting, // another program changed the file while the values were written
+        // Once the values were in, the name led to another file or to none: another program replaced,
+        // moved or removed the file meanwhile, so the name does not lead to the values written.
+        NameLeadsElsewhere,
     };
 
     SaveStateError(Kind kind, const std::filesystem::path& path, const std::string& message,
@@ -157,15 +160,20 @@ SaveStateValues readSaveState(const std::filesystem::path& path);
 SaveStateValues readSaveState(const std::filesystem::path& path, FileStamp& stamp);
 
 // Writes exactly the bytes of the nine fields in place and returns the file's stamp once they are on the
-// disk. When a write fails, the fields are read back: those that differ from what they held before are
-// put back, and the error says whether the file was left as it was or which values could not be put
-// back. The file's length is never changed by a save, and no field is written past the end found just
-// before it. Once on the disk, the length and the seventeen bytes are read back: a file that another
-// program changed meanwhile (another length, or a field that does not hold what was written) is
-// reported (ChangedWhileWriting), never taken as saved. A cut made between a field's length check and
-// its write still lets that write extend the file up to the field's end; the read-back reports it. A
-// crash or a power loss part-way can still leave some fields new and some old, as any in-place write
-// can.
+// disk. When a write fails, the fields are read back: the bytes that differ from what they held before
+// are put back, and the error says whether the file was left as it was or which values could not be put
+// back (a put-back whose write failed among them, whatever a read shows). The file's length is never
+// changed by a save, and no field is written past the end found just before it. The whole stamp is
+// compared again just before the first write: a file changed since it was opened is refused
+// (ChangedOnDisk) with nothing written. Once on the disk, the length and the seventeen bytes are read
+// back: a file that another program changed meanwhile (another length, or a field that does not hold
+// what was written) is reported (ChangedWhileWriting), never taken as saved; then the name is looked
+// up again, and one that leads to another file or to none is reported (NameLeadsElsewhere).
+// What no check can see: a cut made by another program in the instant between a field's length check
+// and its write, which that write extends again up to the field's end. Where this restores the length
+// seen at opening and the bytes read back are those written (the last field's end, or fields written
+// as zeros past the cut), the save is silent. A crash or a power loss part-way can still leave some
+// fields new and some old, as any in-place write can.
 FileStamp writeSaveState(const std::filesystem::path& path, const SaveStateValues& values);
 // The same, but refuses with Kind::ChangedOnDisk, before writing anything, when the opened file's stamp is
 // not `expected`. The comparison is made on the descriptor that then writes.

@@ -3,11 +3,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the editor and its tests for 64-bit Windows on Debian: installs MinGW-w64 and wine,
 # builds Qt's base module for Windows from Debian's own source package once, and keeps it in a cache
-# outside the tree, then builds the editor with cmake/mingw-w64-x86_64.cmake.
+# outside the tree, then builds the editor with cmake/mingw-w64-x86_64.cmake (the windows preset).
 #
-# Usage: scripts/build-windows.sh [BUILD_DIR] [cmake options for the cross build...]
+# Usage: scripts/build-windows.sh [BUILD_DIR]
+#        scripts/build-windows.sh --fetch-source
 #   BUILD_DIR defaults to build-windows; BUILD_DIR/host holds the tools that run during the build,
-#   BUILD_DIR/windows the Windows program and its tests.
+#   BUILD_DIR/windows the Windows program and its tests. --fetch-source only fetches Qt's source into
+#   the cache (installing only what that needs) and stops.
 # Environment:
 #   TARKANIS_WINDOWS_CACHE  where the cross Qt is kept
 #                           (default: ${XDG_CACHE_HOME:-$HOME/.cache}/tarkanis-editor)
@@ -15,61 +17,144 @@
 # The last line printed is the cross build's folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+fetch_only=false
+if [ "${1:-}" = --fetch-source ]; then
+    fetch_only=true
+    shift
+fi
+if [ $# -gt 1 ]; then
+    echo "usage: $0 [BUILD_DIR] | --fetch-source" >&2
+    exit 2
+fi
 build_dir=${1:-$root/build-windows}
-[ $# -gt 0 ] && shift
 build_dir=$(mkdir -p "$build_dir" && cd "$build_dir" && pwd)
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 # The cache belongs to whoever builds, as any user's build cache does: a developer's own builds never
 # need root to reuse it, and two users never share (or fight over) one set of files. It lives outside
 # the tree because `git clean` and a fresh clone should not cost a Qt build.
 cache=${TARKANIS_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarkanis-editor}
-jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-"$root/scripts/install-deps.sh" windows
+# shellcheck source=scripts/lib/network_retry.sh
+source "$root/scripts/lib/network_retry.sh"
+# shellcheck source=scripts/lib/jobs.sh
+source "$root/scripts/lib/jobs.sh"
+
+if $fetch_only; then
+    "$root/scripts/install-deps.sh" windows-source
+else
+    "$root/scripts/install-deps.sh" windows
+fi
 
 # Debian's source of the Qt the host runs: the cross Qt must be the very version whose host tools
 # (moc, rcc, uic) it is built and used with.
 qt_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
 
-# The cross Qt is keyed by everything that decides what it holds: the source's version, the compiler's,
-# and the configure line together with the toolchain file it names.
-compiler_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
-configure_options=(
-    -release -shared -nomake tests -nomake examples -xplatform win32-g++ -qt-host-path /usr
-    # The program draws with the raster engine and reads no network, database or tablet; Debian's
-    # source has no wintab headers, so tablet events cannot be built anyway.
-    -no-opengl -no-dbus -no-feature-sql -no-feature-network -no-feature-tabletevent
-    -no-zstd -no-icu -no-openssl -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre
-)
-configure_cmake_options=(
-    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DFEATURE_testlib=ON
-)
-# Qt links Direct3D 9 and 11, DXGI and DirectWrite for its GPU back ends, its OpenGL check and one font
-# engine, none of which a raster-only program calls; loaded with Qt, they cost each start (under wine
-# they bring its OpenGL and LLVM). These libraries are linked to load on the first call instead: each
-# DLL with the functions Qt imports from it.
-delay_loaded=(
-    d3d9.dll:Direct3DCreate9 d3d11.dll:D3D11CreateDevice dxgi.dll:CreateDXGIFactory1,CreateDXGIFactory2
-    DWrite.dll:DWriteCreateFactory
-)
-# The project's changes to Qt's source, each with its reason at its head.
-qt_patches=("$root"/scripts/patches/qtbase-*.patch)
-configure_hash=$( {
-    printf '%s\n' "${configure_options[@]}" -- "${configure_cmake_options[@]}" -- "${delay_loaded[@]}"
-    cat "$toolchain" "${qt_patches[@]}"
-} | sha256sum | cut -c1-12)
-qt_key="qtbase-${qt_version}_mingw-${compiler_version}_${configure_hash}"
-qt_prefix="$cache/$qt_key"
+# deb-src entries for the archives this machine's apt sources name, whichever way they are written: the
+# one-line lists (sources.list, sources.list.d/*.list) and the deb822 files (sources.list.d/*.sources),
+# each entry for binary packages turned into one for sources. Written into FOLDER as sources.list and
+# deb-src.sources.
+derive_source_entries() {
+    local folder=$1
+    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null \
+        | sed -n -e 's/#.*//' -e 's/^[[:space:]]*deb[[:space:]]/deb-src /p' >"$folder/sources.list"
+    # A stanza whose types include deb (and that is not switched off) as one of type deb-src alone.
+    local stanzas=(/etc/apt/sources.list.d/*.sources)
+    [ -e "${stanzas[0]}" ] || stanzas=()
+    awk '
+        BEGIN { RS = ""; ORS = "\n\n" }
+        {
+            binary = 0; enabled = 1; text = ""
+            n = split($0, lines, "\n")
+            for (i = 1; i <= n; i++) {
+                if (lines[i] ~ /^#/) continue
+                if (lines[i] ~ /^Types:/) { if (lines[i] ~ /[: ]deb( |$)/) binary = 1; lines[i] = "Types: deb-src" }
+                if (lines[i] ~ /^Enabled: *no/) enabled = 0
+                text = text lines[i] "\n"
+            }
+            if (binary && enabled) printf "%s\n", text
+        }' "${stanzas[@]}" /dev/null >"$folder/sources.list.d/deb-src.sources"
+    if [ ! -s "$folder/sources.list" ] && [ ! -s "$folder/sources.list.d/deb-src.sources" ]; then
+        echo "No deb entry in /etc/apt/sources.list or /etc/apt/sources.list.d/ to take the source from" >&2
+        return 1
+    fi
+}
 
-build_cross_qt() {
-    local source_dir="$cache/source/qt6-base_$qt_version"
+# fetch_qt_source FOLDER: apt-get source qt6-base=VERSION into FOLDER, without a change to this
+# machine's apt configuration: apt runs with a source list, lists and cache of its own in the cache
+# folder, so that /etc/apt and /var/lib/apt stay as they were.
+fetch_qt_source() {
+    local folder=$1 apt_dir="$cache/apt" versions
+    rm -rf "$apt_dir"
+    mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+    derive_source_entries "$apt_dir" || return 1
+    local options=(-o Dir::Etc::SourceList="$apt_dir/sources.list"
+        -o Dir::Etc::SourceParts="$apt_dir/sources.list.d" -o Dir::State::Lists="$apt_dir/lists"
+        -o Dir::Cache="$apt_dir/cache" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
+    network_retry 3 timeout 600 apt-get "${options[@]}" update || {
+        echo "apt-get update of the source lists failed (or timed out after 600 s)" >&2
+        return 1
+    }
+    versions=$(apt-cache "${options[@]}" showsrc qt6-base 2>/dev/null | awk '/^Version:/ { print $2 }' \
+        | sort -u | paste -sd ' ')
+    if ! grep -qxF -- "$qt_version" <<<"${versions// /$'\n'}"; then
+        echo "The archive has the source of qt6-base ${versions:-in no version}, but not $qt_version, the" \
+            "version of this machine's Qt, whose tools the cross Qt is built with. Upgrade this" \
+            "machine's Qt first (apt-get update && apt-get install --only-upgrade qt6-base-dev), then" \
+            "run this again." >&2
+        return 1
+    fi
+    (cd "$folder" && network_retry 3 timeout 900 apt-get "${options[@]}" source --only-source \
+        "qt6-base=$qt_version") || {
+        echo "apt-get source qt6-base=$qt_version failed (or timed out after 900 s)" >&2
+        return 1
+    }
+    rm -rf "$apt_dir"
+}
+
+
+source_dir="$cache/source/qt6-base_$qt_version"
+# The source, once: kept beside the cross Qts, so that a new configure line does not fetch it again.
+ensure_qt_source() {
     if [ ! -f "$source_dir/.complete" ]; then
         rm -rf "$source_dir"
         mkdir -p "$source_dir"
         echo "Fetching Debian's source of qt6-base $qt_version into $source_dir"
-        (cd "$source_dir" && apt-get source --only-source "qt6-base=$qt_version")
+        fetch_qt_source "$source_dir" || exit 1
         touch "$source_dir/.complete"
     fi
+    echo "The source of qt6-base $qt_version takes $(du -sh "$source_dir" | cut -f1) in $source_dir"
+}
+
+# qt_step SECONDS WHAT COMMAND...: one step of the cross Qt's build, its output in the build log, with
+# a line a minute that says how far it is (the build's own counter, "[done/all]"), and a time limit.
+qt_step() {
+    local limit=$1 what=$2 log="$qt_prefix/build.log" started=$SECONDS pid status=0 tick
+    shift 2
+    timeout --kill-after=30 "$limit" "$@" >>"$log" 2>&1 &
+    pid=$!
+    while kill -0 "$pid" 2>/dev/null; do
+        for ((tick = 0; tick < 60; tick++)); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 1
+        done
+        if kill -0 "$pid" 2>/dev/null; then
+            echo "  cross Qt, $what: $((SECONDS - started)) s$(grep -o '^\[[0-9]*/[0-9]*\]' "$log" \
+                | tail -n 1 | sed 's/^/, step /')"
+        fi
+    done
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] && return 0
+    tail -n 40 "$log" >&2
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+        echo "The cross Qt's $what timed out after $limit s; the whole log is $log" >&2
+    else
+        echo "The cross Qt's $what failed; the whole log is $log" >&2
+    fi
+    return 1
+}
+
+build_cross_qt() {
+    ensure_qt_source
     local tree
     tree=$(find "$source_dir" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
     [ -x "$tree/configure" ] || { echo "No configure script under $source_dir" >&2; exit 1; }
@@ -96,26 +181,63 @@ build_cross_qt() {
     # so that it never depends on this tree.
     cp "$toolchain" "$qt_prefix/mingw-w64-x86_64.cmake"
     echo "Building Qt $qt_version for Windows in $qt_build (the log is $qt_prefix/build.log)"
-    (
-        cd "$qt_build"
-        "$qt_source/configure" -prefix "$qt_prefix" "${configure_options[@]}" -- \
-            -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/mingw-w64-x86_64.cmake" "${configure_cmake_options[@]}" \
-            -DCMAKE_SHARED_LINKER_FLAGS="-L$delay_dir" -DCMAKE_MODULE_LINKER_FLAGS="-L$delay_dir"
-        cmake --build . --parallel "$jobs"
-        cmake --install .
-    ) >"$qt_prefix/build.log" 2>&1 || {
-        tail -n 40 "$qt_prefix/build.log" >&2
-        echo "Building the cross Qt failed; the whole log is $qt_prefix/build.log" >&2
-        exit 1
-    }
+    : >"$qt_prefix/build.log"
+    (cd "$qt_build" && qt_step 1800 configure "$qt_source/configure" -prefix "$qt_prefix" "${configure_options[@]}" \
+        -- -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/mingw-w64-x86_64.cmake" "${configure_cmake_options[@]}" \
+        -DCMAKE_SHARED_LINKER_FLAGS="-L$delay_dir" -DCMAKE_MODULE_LINKER_FLAGS="-L$delay_dir") \
+        && qt_step 10800 build cmake --build "$qt_build" \
+        && qt_step 1800 install cmake --install "$qt_build" \
+        || exit 1
     rm -rf "$qt_build"
     touch "$qt_prefix/.complete"
 }
 
 mkdir -p "$cache"
-# One build of a given Qt at a time; a second run waits for the first and then uses its result.
+if $fetch_only; then
+    ensure_qt_source
+    exit 0
+fi
+
+# The cross Qt is keyed by everything that decides what it holds: the source's version; the versions
+# of the compiler, of MinGW's headers and runtime, of its binutils and of CMake; and the configure line
+# together with the toolchain file it names.
+compiler_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
+tool_versions=$(dpkg-query -W -f='${Package}=${Version}\n' mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 cmake \
+    2>/dev/null || true)
+configure_options=(
+    -release -shared -nomake tests -nomake examples -xplatform win32-g++ -qt-host-path /usr
+    # The program draws with the raster engine and reads no network, database or tablet; Debian's
+    # source has no wintab headers, so tablet events cannot be built anyway.
+    -no-opengl -no-dbus -no-feature-sql -no-feature-network -no-feature-tabletevent
+    -no-zstd -no-icu -no-openssl -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre
+)
+configure_cmake_options=(
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DFEATURE_testlib=ON
+)
+# Qt links Direct3D 9 and 11, DXGI and DirectWrite for its GPU back ends, its adapter check and one
+# font engine, none of which a raster-only program needs at start; loaded with Qt, they cost each start
+# (under wine they bring its OpenGL and LLVM). These libraries are linked to load on the first call
+# instead: each DLL with the functions Qt imports from it.
+delay_loaded=(
+    d3d9.dll:Direct3DCreate9 d3d11.dll:D3D11CreateDevice dxgi.dll:CreateDXGIFactory1,CreateDXGIFactory2
+    DWrite.dll:DWriteCreateFactory
+)
+# The project's changes to Qt's source, each with its reason at its head.
+qt_patches=("$root"/scripts/patches/qtbase-*.patch)
+configure_hash=$( {
+    printf '%s\n' "${configure_options[@]}" -- "${configure_cmake_options[@]}" -- "$tool_versions" -- \
+        "${delay_loaded[@]}"
+    cat "$toolchain" "${qt_patches[@]}"
+} | sha256sum | cut -c1-12)
+qt_key="qtbase-${qt_version}_mingw-${compiler_version}_${configure_hash}"
+qt_prefix="$cache/$qt_key"
+# One build of a given Qt at a time; a second run waits for the first (for three hours at most, the
+# longest the build itself may take) and then uses its result.
 exec 9>"$cache/$qt_key.lock"
-flock 9
+if ! flock -w 10800 9; then
+    echo "Waited 3 h for $cache/$qt_key.lock, which another build of the same cross Qt holds; giving up" >&2
+    exit 1
+fi
 if [ ! -f "$qt_prefix/.complete" ]; then
     started=$SECONDS
     build_cross_qt
@@ -123,19 +245,16 @@ if [ ! -f "$qt_prefix/.complete" ]; then
 fi
 flock -u 9
 
-# The tools that run during the build, built for this machine.
-"$root/scripts/build.sh" "$build_dir/host" -DBUILD_TESTING=OFF -- render_icon
+cd "$root"
+# The tools that run during the build, and the end-to-end driver's clicks, built for this machine.
+cmake --preset windows-host -B "$build_dir/host"
+cmake --build "$build_dir/host" --target render_icon e2e_facts
 
-# Qt's own toolchain file finds the cross Qt wherever its folder now is, and loads the project's.
-# Warnings are errors, as in every developer's build; -O2, as Debian builds, since at -O3 g++ 12 warns
-# falsely of overlapping copies deep in std::string.
-cmake -S "$root" -B "$build_dir/windows" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
-    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTARKANIS_WERROR=ON \
-    -DTARKANIS_HOST_RENDER_ICON="$build_dir/host/resources/render_icon" \
-    -DBUILD_TESTING="${TARKANIS_WINDOWS_TESTS:-ON}" -DTARKANIS_BUILD_BENCHMARKS=OFF "$@"
-cmake --build "$build_dir/windows" --parallel "$jobs"
+# Qt's own toolchain file, which the preset names inside the cross Qt, finds that Qt wherever its
+# folder now is, and loads the project's.
+export TARKANIS_CROSS_QT=$qt_prefix TARKANIS_HOST_RENDER_ICON=$build_dir/host/resources/render_icon
+preset=windows
+[ "${TARKANIS_WINDOWS_TESTS:-ON}" = OFF ] && preset=windows-program
+cmake --preset "$preset" -B "$build_dir/windows"
+cmake --build "$build_dir/windows"
 echo "$build_dir/windows"

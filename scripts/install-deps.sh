@@ -9,11 +9,18 @@
 #   wayland  the window tests as native Wayland clients (with test, which builds them)
 #   package  run, and making the Debian package
 #   package-check  checking the package: its linters, a fresh root to install it in, an X server
-#   windows  cross-building the editor for Windows, its tests under wine and its Windows packages; also
-#            adds a deb-src entry for the machine's own archive, for Qt's source
+#   windows  cross-building the editor for Windows, its tests under wine and its Windows packages
+#   windows-source  fetching Debian's source of the host's Qt alone (scripts/build-windows.sh --fetch-source)
 #   windows-check  the Windows program's checks in an X server under wine (with windows)
+#   arm64    making the arm64 package here (scripts/package-arm64.sh) and checking it in an arm64 root:
+#            qemu-user and debootstrap
+#   cross-arm64  cross-building for arm64: adds the arm64 architecture to dpkg and installs Debian's
+#            cross compilers with the arm64 Qt; only inside the root that scripts/package-arm64.sh
+#            makes for it (TARKANIS_CROSS_ROOT=1), never on the machine itself
 # Usage: scripts/install-deps.sh PURPOSE...
 set -euo pipefail
+# shellcheck source=scripts/lib/network_retry.sh
+source "$(dirname "$0")/lib/network_retry.sh"
 
 run=(
     g++ make cmake
@@ -44,13 +51,23 @@ windows=(
     "${run[@]}" qt6-base-dev-tools ninja-build perl dpkg-dev xz-utils googletest fonts-dejavu-extra
 )
 windows_check=("${x_session[@]}" imagemagick unzip fonts-wine time)
+# apt-get source unpacks with dpkg-source; the host's Qt names the version.
+windows_source=(qt6-base-dev dpkg-dev xz-utils)
+arm64=(qemu-user-static debootstrap)
+# The host's Qt serves for its tools and the icon renderer, which run during the build; qemu-user runs
+# the arm64 tests; GoogleTest comes as source, to be built for arm64.
+cross_arm64=(
+    "${package[@]}" qt6-base-dev-tools crossbuild-essential-arm64 qemu-user-static googletest
+    qt6-base-dev:arm64 qt6-svg-dev:arm64 libgl-dev:arm64 fonts-dejavu-extra
+)
 
 if [ $# -eq 0 ]; then
-    echo "Usage: $0 PURPOSE...   (run, test, fuzz, wayland, package, package-check, windows, windows-check)" >&2
+    echo "Usage: $0 PURPOSE...   (run, test, fuzz, wayland, package, package-check, windows, windows-source," \
+        "windows-check, arm64, cross-arm64)" >&2
     exit 2
 fi
 packages=()
-source_entries=false
+foreign_arch=
 for purpose in "$@"; do
     case "$purpose" in
         run) packages+=("${run[@]}") ;;
@@ -59,18 +76,35 @@ for purpose in "$@"; do
         wayland) packages+=("${wayland[@]}") ;;
         package) packages+=("${package[@]}") ;;
         package-check) packages+=("${package_check[@]}") ;;
-        windows)
-            packages+=("${windows[@]}")
-            source_entries=true
-            ;;
+        windows) packages+=("${windows[@]}") ;;
+        windows-source) packages+=("${windows_source[@]}") ;;
         windows-check) packages+=("${windows_check[@]}") ;;
+        arm64) packages+=("${arm64[@]}") ;;
+        cross-arm64)
+            packages+=("${cross_arm64[@]}")
+            foreign_arch=arm64
+            ;;
         *)
             echo "$0: no such purpose: $purpose (run, test, fuzz, wayland, package, package-check, windows," \
-                "windows-check)" >&2
+                "windows-source, windows-check, arm64, cross-arm64)" >&2
             exit 2
             ;;
     esac
 done
+
+# A foreign architecture changes what every later apt call of the machine does, so it is added only
+# inside a root made for it.
+new_arch=false
+if [ -n "$foreign_arch" ] && ! dpkg --print-foreign-architectures | grep -qx "$foreign_arch"; then
+    if [ "${TARKANIS_CROSS_ROOT:-}" != 1 ]; then
+        echo "$0: cross-$foreign_arch would add the $foreign_arch architecture to this machine's dpkg;" \
+            "scripts/package-$foreign_arch.sh does it in a root of its own" >&2
+        exit 2
+    fi
+    echo "Adding the $foreign_arch architecture to dpkg"
+    dpkg --add-architecture "$foreign_arch"
+    new_arch=true
+fi
 
 missing=()
 for package in $(printf '%s\n' "${packages[@]}" | sort -u); do
@@ -83,38 +117,7 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo=(sudo)
 fi
 
-# apt-get source needs a deb-src entry. One is written in a file of its own, from the machine's own
-# entries: the same archives, suites, components and keys, for sources only.
-deb_src=/etc/apt/sources.list.d/tarkanis-editor-deb-src.sources
-new_sources=false
-if $source_entries && [ ! -f "$deb_src" ] \
-    && ! grep -qs '^Types:.*deb-src' /etc/apt/sources.list.d/*.sources; then
-    entries=$(awk '
-        BEGIN { RS = ""; ORS = "\n\n" }
-        {
-            binary = 0; enabled = 1; text = ""
-            n = split($0, lines, "\n")
-            for (i = 1; i <= n; i++) {
-                if (lines[i] ~ /^#/) continue
-                if (lines[i] ~ /^Types:/) { if (lines[i] ~ /[: ]deb( |$)/) binary = 1; lines[i] = "Types: deb-src" }
-                if (lines[i] ~ /^Enabled: *no/) enabled = 0
-                text = text lines[i] "\n"
-            }
-            if (binary && enabled) printf "%s\n", text
-        }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-    if [ -z "$entries" ]; then
-        echo "$0: no entries in /etc/apt/sources.list.d/*.sources to derive a deb-src entry from" >&2
-        exit 1
-    fi
-    echo "Adding $deb_src for Debian's source packages"
-    {
-        echo "# The sources of the archives above, for scripts/build-windows.sh (apt-get source qt6-base)."
-        printf '%s' "$entries"
-    } | "${sudo[@]}" tee "$deb_src" >/dev/null
-    new_sources=true
-fi
-
-[ ${#missing[@]} -eq 0 ] && ! $new_sources && exit 0
+[ ${#missing[@]} -eq 0 ] && ! $new_arch && exit 0
 
 [ ${#missing[@]} -gt 0 ] && echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
@@ -122,15 +125,19 @@ export DEBIAN_FRONTEND=noninteractive
 lock_wait=900
 apt_get=("${sudo[@]}" apt-get -o DPkg::Lock::Timeout="$lock_wait")
 # apt-get update takes the lock of the package lists, which apt does not wait for: it is tried again
-# while that lock is held, until the same limit.
-deadline=$((SECONDS + lock_wait))
+# while that lock is held, until the same limit. Each step that reaches the archive has a limit of its
+# own and is tried up to three times.
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-until "${apt_get[@]}" update 2>&1 | tee "$log"; do
-    if ! grep -q "Could not get lock" "$log" || [ "$SECONDS" -ge "$deadline" ]; then
-        echo "$0: apt-get update failed" >&2
-        exit 1
-    fi
-    sleep 5
-done
-[ ${#missing[@]} -eq 0 ] || "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"
+apt_update() {
+    local deadline=$((SECONDS + lock_wait))
+    until timeout 900 "${apt_get[@]}" update 2>&1 | tee "$log"; do
+        grep -q "Could not get lock" "$log" && [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 5
+    done
+}
+network_retry 3 apt_update || { echo "$0: apt-get update failed (or timed out after 900 s)" >&2; exit 1; }
+if [ ${#missing[@]} -gt 0 ]; then
+    network_retry 3 timeout 1800 "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}" \
+        || { echo "$0: apt-get install failed (or timed out after 1800 s)" >&2; exit 1; }
+fi

@@ -6,7 +6,8 @@
 # docs/screenshots/about-box.png, the about box beside the main window; and the same two with a font
 # half as large again (QT_FONT_DPI=144, as a desktop's large-text setting gives), named
 # main-window-large-font.png and about-box-large-font.png.
-# Usage: scripts/screenshots.sh [PATH/TO/tarkanis-editor]   (without one, builds it in build/)
+# Usage: scripts/screenshots.sh [PATH/TO/tarkanis-editor]   (a build tree's, where the build wrote
+# e2e/facts.sh beside app/; without one, builds it in build/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out_dir="$root/docs/screenshots"
@@ -15,10 +16,15 @@ out_dir="$root/docs/screenshots"
 if [ $# -ge 1 ]; then
     editor=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 else
-    "$root/scripts/build.sh" "$root/build" -DBUILD_TESTING=OFF
+    # shellcheck source=scripts/lib/jobs.sh
+    source "$root/scripts/lib/jobs.sh"
+    (cd "$root" && cmake --workflow --preset editor)
     editor="$root/build/app/tarkanis-editor"
 fi
 
+# The build's facts: the main window's and the field places, beside the program.
+E2E_FACTS="$(dirname "$editor")/../e2e/facts.sh"
+export E2E_FACTS
 # shellcheck source=scripts/lib/x_session.sh
 source "$root/scripts/lib/x_session.sh"
 # shellcheck source=scripts/lib/save_state_file.sh
@@ -29,10 +35,7 @@ source "$root/scripts/lib/editor_driver.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-shots.XXXXXX")
 editor_pid=
 cleanup() {
-    if [ -n "$editor_pid" ] && kill -0 "$editor_pid" 2>/dev/null; then
-        kill "$editor_pid" 2>/dev/null || true
-        wait "$editor_pid" 2>/dev/null || true
-    fi
+    stop_process "$editor_pid"
     x_session_stop
     rm -rf "$work"
 }

@@ -72,7 +72,7 @@ AboutBox::AboutBox(QWidget* parent)
     setObjectName(QStringLiteral("AboutBox"));
     // Shown nowhere, since the box has no title bar, but it names the window for assistive technology
     // and the window manager.
-    setWindowTitle(QStringLiteral("About Tarkanis Save State Editor"));
+    setWindowTitle(QStringLiteral("About ") + QString::fromUtf8(DisplayName));
     // A dialog, so that Enter presses the default button (and Escape, as in any dialog, closes the box).
     // A tool window stays out of the taskbar; without a frame it has no title bar and cannot be moved.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);

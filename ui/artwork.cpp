@@ -16,11 +16,15 @@ namespace tarkanis {
 
 QIcon programIcon()
 {
-    // PNGs rendered when the program was built; QIcon reads each one only when a size is asked for.
+    // PNGs rendered when the program was built, one folder "<N>x<N>" for each size the build embeds
+    // (resources/CMakeLists.txt lists them once); QIcon reads each one only when a size is asked for.
     QIcon icon;
-    for (const int side : { 16, 24, 32, 48, 64 })
-        icon.addFile(QStringLiteral(":/icons/%1x%1/%2.png").arg(side).arg(QLatin1String(ApplicationId)),
+    const QDir folder(QStringLiteral(":/icons"));
+    for (const QString& size : folder.entryList(QDir::Dirs)) {
+        const int side = size.section(QLatin1Char('x'), 0, 0).toInt();
+        icon.addFile(folder.filePath(QStringLiteral("%1/%2.png").arg(size, QLatin1String(ApplicationId))),
             QSize(side, side));
+    }
     return icon;
 }
 

@@ -95,6 +95,8 @@ int captionRoom(std::span<const Control> table, const Control& frame)
     return top;
 }
 
+} // namespace
+
 QSize pushButtonMargins(const QPushButton* button)
 {
     QStyleOptionButton option;
@@ -106,8 +108,6 @@ QSize pushButtonMargins(const QPushButton* button)
     const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
     return option.rect.size() - contents.size();
 }
-
-} // namespace
 
 const QStringList& standInFamilies()
 {

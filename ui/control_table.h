@@ -17,6 +17,7 @@
 #include <vector>
 
 class QLineEdit;
+class QPushButton;
 
 namespace tarkanis {
 
@@ -103,6 +104,9 @@ std::vector<QWidget*> buildControls(std::span<const Control> table, QObject* win
 qreal controlsFactor(std::span<const Control> table, std::span<QWidget* const> controls);
 
 void placeControls(std::span<const Control> table, std::span<QWidget* const> controls, qreal factor);
+
+// What a push button's style draws around its text: the button's size less the room its text has.
+QSize pushButtonMargins(const QPushButton* button);
 
 // The height at which a text box shows one whole line of its font inside the style's frame.
 int lineBoxHeight(const QLineEdit* box);

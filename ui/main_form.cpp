@@ -7,6 +7,7 @@
 #include "text_box.h"
 #include "twips.h"
 #include "user_interaction.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QDir>
@@ -72,7 +73,7 @@ MainForm::MainForm(UserInteraction& interaction, QWidget* parent)
     , m_interaction(interaction)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Tarkanis Save State Editor"));
+    setWindowTitle(QString::fromUtf8(DisplayName));
     // A fixed single border: no resizing, no minimize or maximize button.
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
         | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -252,7 +253,9 @@ void MainForm::mnuSave_Click()
         // Expect exactly what the question was about, so that a further change asks again.
         outcome = trySaveState(path, values, *outcome.stamp);
     }
-    // A failed write's own bytes changed the file's times; that is no change of another program's.
+    // A failed write's own bytes changed the file's times; that is no change of another program's. A
+    // save whose values went into a file that the name no longer leads to gives no stamp: the next Save
+    // then finds the name's new file unlike the one expected and asks, as after any change on disk.
     if (outcome.stamp)
         m_fileStamp = *outcome.stamp;
     if (outcome.kind == SaveOutcome::Kind::Failed) {

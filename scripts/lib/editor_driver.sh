@@ -5,7 +5,14 @@
 # by real keyboard and mouse events (xdotool), and the conditions that tell what it shows. Needs
 # x_session.sh. Each wait gives up after $timeout seconds.
 
-main_title='^Tarkanis Save State Editor$'
+# What the driver knows of the main window: its title, and where its boxes and Picture1 are (used by
+# the clicks below), from the file that the build writes from the window's own table
+# (e2e/facts.sh in a build tree), which E2E_FACTS names. Without one, the caller sets
+# main_window_title itself.
+if [ -n "${E2E_FACTS:-}" ]; then
+    # shellcheck source=/dev/null # written by the build
+    source "$E2E_FACTS"
+fi
 dialog_title='^Open a Tarkanis \.zs\* file$'
 message_title='^Tarkanis$'
 class=tarkanis-editor
@@ -19,7 +26,7 @@ timeout=${timeout:-15}
 main_window=
 
 main_window_ready() {
-    main_window=$(x_window_named "$main_title")
+    main_window=$(x_window_named "^${main_window_title:?is not set}\$")
     x_window_focused "$main_window"
 }
 
@@ -140,18 +147,9 @@ help_about() {
     key alt+f && wait_until "$timeout" menu_open && key Right Return
 }
 
-# Positions of the boxes, in twips within their frame, and of the frames within Picture1, which
-# starts below the menu bar. The window draws its twips layout at a scale that suits its font, so
-# pixels come from the window's actual size: its client area is 7215 twips wide. Clicks go to the
-# centre of a control.
-declare -A frame_of=([txtScore]=Frame2 [txtMaxScore]=Frame2 [txtLives]=Frame2 [txtCurrentPPower]=Frame3
-    [txtMaxPPower]=Frame3 [txtCurrentAPower]=Frame3 [txtMaxAPower]=Frame3 [txtBossPower]=Frame3
-    [txtMaxBossPower]=Frame3)
-declare -A rect_of=([Frame2]="120 0 2295 1695" [Frame3]="2520 0 4575 1695"
-    [txtScore]="240 600 1215 285" [txtMaxScore]="240 1200 1215 285" [txtLives]="1560 600 495 285"
-    [txtCurrentPPower]="240 600 1215 285" [txtMaxPPower]="240 1200 1215 285"
-    [txtCurrentAPower]="1680 600 1215 285" [txtMaxAPower]="1680 1200 1215 285"
-    [txtBossPower]="3120 600 1215 285" [txtMaxBossPower]="3120 1200 1215 285")
+# The points to click are in ten-thousandths of the client area's width and height, and that area's
+# size in pixels at build time gives its proportions. The window draws its layout at a scale that
+# suits its font, so pixels come from the window's actual size. Clicks go to the centre of a box.
 
 # "WIDTH HEIGHT" of the main window's X window: its menu bar and client area, without the frame.
 main_window_size() {
@@ -160,18 +158,12 @@ main_window_size() {
     echo "${rect[2]} ${rect[3]}"
 }
 
-# px TWIPS: pixels at the window's scale, rounded to the nearest.
-px() {
-    local -a size
-    read -ra size <<<"$(main_window_size)"
-    echo $(((2 * $1 * size[0] + 7215) / (2 * 7215)))
-}
-
-# The client area is 1800 twips high; whatever the window has above it is the menu bar.
+# The client area is as wide as the window; whatever the window has above it is the menu bar.
 menu_bar_height() {
-    local -a size
+    local -a size client
     read -ra size <<<"$(main_window_size)"
-    echo $((size[1] - $(px 1800)))
+    read -ra client <<<"${main_window_client_size:?is not set: see E2E_FACTS}"
+    echo $((size[1] - (2 * size[0] * client[1] + client[0]) / (2 * client[0])))
 }
 
 # The server takes XTEST events in order, so the click lands where the pointer was moved. (No --sync:
@@ -180,21 +172,25 @@ click_at() {
     xdotool mousemove --window "$main_window" "$1" "$2" click 1
 }
 
+# click_on NAME: a click on the box, or on Picture1, where the geometry file puts it.
+click_on() {
+    local -a size point
+    local top
+    read -ra point <<<"${main_window_point[$1]:?no point for $1: see E2E_FACTS}"
+    read -ra size <<<"$(main_window_size)"
+    top=$(menu_bar_height)
+    click_at $(((2 * size[0] * point[0] + 10000) / 20000)) \
+        $((top + (2 * (size[1] - top) * point[1] + 10000) / 20000))
+}
+
 # Clicks into the box and types TEXT over whatever it holds.
 type_into() {
-    local box=$1 text=$2 frame box_rect frame_rect top
-    frame=${frame_of[$box]}
-    read -ra box_rect <<<"${rect_of[$box]}"
-    read -ra frame_rect <<<"${rect_of[$frame]}"
-    top=$(menu_bar_height)
-    click_at "$(px $((frame_rect[0] + box_rect[0] + box_rect[2] / 2)))" \
-        $((top + $(px $((frame_rect[1] + box_rect[1] + box_rect[3] / 2))))) \
-        && key ctrl+a && type_text "$text"
+    click_on "$1" && key ctrl+a && type_text "$2"
 }
 
 # Picture1 shows itself only in the gap between the two frames; a click there gives it the focus.
 click_picture1() {
-    click_at "$(px $(((2415 + 2520) / 2)))" $(($(menu_bar_height) + $(px 900)))
+    click_on Picture1
 }
 
 # A file's modification time, to the nanosecond: a save shows as a change of it.

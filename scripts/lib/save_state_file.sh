@@ -1,11 +1,11 @@
 # SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
 # SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
-# Sourced by the end-to-end test and the screenshot script: save-state files made byte by byte.
-
-# Where each field lies, counted from 0; all are two bytes wide but Lives.
-declare -A save_state_offset=([Score]=6433 [MaxScore]=6437 [CurrentPPower]=7223 [MaxPPower]=7225 [Lives]=7279
-    [CurrentAPower]=7351 [MaxAPower]=7353 [BossPower]=9911 [MaxBossPower]=9913)
+# Sourced by the end-to-end test, the screenshot script and the window benchmark: save-state files made
+# byte by byte. Where each field lies and how wide it is (save_state_offset, save_state_width) comes
+# from the file that the build writes from the tests' table of field places, which E2E_FACTS names.
+# shellcheck source=/dev/null # written by the build
+source "${E2E_FACTS:?names no facts file: the build writes e2e/facts.sh}"
 
 # A file of SIZE bytes running through every byte value, so that a stray write anywhere shows.
 make_pattern_file() {
@@ -22,14 +22,13 @@ make_pattern_file() {
     truncate -s "$size" "$file"
 }
 
-# set_field FILE FIELD VALUE: the stored value, little-endian two's complement, one byte for Lives.
+# set_field FILE FIELD VALUE: the stored value, little-endian two's complement, in the field's width.
+# shellcheck disable=SC2154 # both tables come from the facts file
 set_field() {
-    local file=$1 field=$2 value=$3 bytes
-    if [ "$field" = Lives ]; then
-        printf -v bytes '\\x%02x' $((value & 0xff))
-    else
-        printf -v bytes '\\x%02x\\x%02x' $((value & 0xff)) $(((value >> 8) & 0xff))
-    fi
+    local file=$1 field=$2 value=$3 bytes='' i
+    for ((i = 0; i < ${save_state_width[$field]}; i++)); do
+        printf -v bytes '%s\\x%02x' "$bytes" $(((value >> (8 * i)) & 0xff))
+    done
     # shellcheck disable=SC2059 # the escapes are the bytes
     printf "$bytes" | dd of="$file" bs=1 seek="${save_state_offset[$field]}" conv=notrunc status=none
 }

@@ -10,7 +10,7 @@
 # reaps an ended child at once, so kill -0 fails as soon as it has ended. Returns the child's status.
 reap() {
     local pid=$1 status=0
-    if ! wait_until "$2" x_process_gone "$pid"; then
+    if ! wait_until "$2" process_gone "$pid"; then
         echo "process $pid still runs after $2 s; killing it" >&2
         kill -KILL "$pid" 2>/dev/null || true
     fi
@@ -57,6 +57,7 @@ report_row() {
     printf '  %-12s %10s   (fastest %s, slowest %s)\n' "$label" "$("$format" "$median")" \
         "$("$format" "$(fastest "$@")")" "$("$format" "$(slowest "$@")")"
 }
+
 maps="$work/maps"
 # listen: one line per window that the server maps on the screen, stamped as the notice arrives.
 listen() {
@@ -111,7 +112,7 @@ measure_start() {
     shift 2
     before=$(wc -l <"$maps")
     recent_grabs=()
-    started_at=$(x_now_us)
+    started_at=$(now_us)
     started "$@"
     wait_until "$limit" maps_beyond "$before" || { reap "$started_pid" 5 || true; return 1; }
     shown=$(sed -n "$((before + 1))p" "$maps")

@@ -7,21 +7,8 @@
 #
 # Needs Xvfb, xdotool, xprop and xwininfo (x11-utils); openbox for the window manager.
 
-# Microseconds since the epoch.
-x_now_us() {
-    echo "${EPOCHREALTIME//[!0-9]/}"
-}
-
-# wait_until SECONDS COMMAND...: runs COMMAND every 20 ms until it succeeds (0) or SECONDS (a whole
-# number) pass (1).
-wait_until() {
-    local deadline=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000))
-    shift
-    while ! "$@"; do
-        ((${EPOCHREALTIME//[!0-9]/} < deadline)) || return 1
-        sleep 0.02
-    done
-}
+# shellcheck source=scripts/lib/processes.sh
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh"
 
 # x_session_start [--window-manager]: starts Xvfb, exports DISPLAY and a private HOME and XDG
 # directories, and with --window-manager starts openbox and waits until it manages the screen. Sets
@@ -52,6 +39,44 @@ x_session_start() {
             fi
         done
     fi
+    mkdir -p "$X_SESSION_DIR/home/.config" "$X_SESSION_DIR/home/.cache" "$X_SESSION_DIR/home/.local/share"
+    mkdir -m 700 "$X_SESSION_DIR/runtime"
+    x_session_environment
+    if $with_wm; then
+        x_window_manager_start
+    fi
+}
+
+# x_window_manager_start: starts openbox in the session and waits until it manages the screen; sets
+# X_WM_PID. x_session_stop ends it, in a session that this shell joined too.
+x_window_manager_start() {
+    openbox --sm-disable >"$X_SESSION_DIR/openbox.log" 2>&1 &
+    X_WM_PID=$!
+    if ! wait_until 20 x_window_manager_running; then
+        echo "openbox did not start; its log:" >&2
+        cat "$X_SESSION_DIR/openbox.log" >&2
+        return 1
+    fi
+}
+
+# x_session_save FILE: what another shell needs to join this session (x_session_join) or to end it
+# (x_session_stop): the session's folder and its processes.
+x_session_save() {
+    declare -p X_SESSION_DIR X_SERVER_PID X_WM_PID | sed 's/^declare --/declare -g/' >"$1"
+}
+
+# x_session_join FILE [--owner]: joins the session that x_session_save described in FILE, with its
+# display and environment. x_session_stop then ends only the window manager this shell started in it,
+# unless --owner says this shell is to end the session.
+x_session_join() {
+    # shellcheck source=/dev/null # written by x_session_save
+    source "$1" || return 1
+    [ "${2:-}" = --owner ] || X_SESSION_JOINED=true
+    x_session_environment
+}
+
+# The display and the environment of the session in X_SESSION_DIR, for the programs started in it.
+x_session_environment() {
     DISPLAY=":$(tr -d '[:space:]' <"$X_SESSION_DIR/display")"
     export DISPLAY
 
@@ -61,8 +86,6 @@ x_session_start() {
     export HOME="$X_SESSION_DIR/home"
     export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
     export XDG_RUNTIME_DIR="$X_SESSION_DIR/runtime"
-    mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
     unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION
     unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_STYLE_OVERRIDE
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$X_SESSION_DIR/no-bus"
@@ -71,16 +94,6 @@ x_session_start() {
     # that are not NUL-terminated, which ASan's strict string checks report in that library.
     if [ -n "${ASAN_OPTIONS:-}" ]; then
         export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
-    fi
-
-    if $with_wm; then
-        openbox --sm-disable >"$X_SESSION_DIR/openbox.log" 2>&1 &
-        X_WM_PID=$!
-        if ! wait_until 20 x_window_manager_running; then
-            echo "openbox did not start; its log:" >&2
-            cat "$X_SESSION_DIR/openbox.log" >&2
-            return 1
-        fi
     fi
 }
 
@@ -94,8 +107,7 @@ x_server_start() {
     if wait_until 20 x_server_settled && [ -s "$X_SESSION_DIR/display" ]; then
         return 0
     fi
-    kill -KILL "$X_SERVER_PID" 2>/dev/null
-    wait "$X_SERVER_PID" 2>/dev/null
+    stop_process "$X_SERVER_PID" 0
     X_SERVER_PID=
     # A named display that is taken is the normal case of a shared machine: the caller tries the next.
     if [ $# -eq 0 ]; then
@@ -107,11 +119,7 @@ x_server_start() {
 
 # The server has told its display number, or has ended.
 x_server_settled() {
-    [ -s "$X_SESSION_DIR/display" ] || x_process_gone "$X_SERVER_PID"
-}
-
-x_process_gone() {
-    ! kill -0 "$1" 2>/dev/null
+    [ -s "$X_SESSION_DIR/display" ] || process_gone "$X_SERVER_PID"
 }
 
 x_window_manager_running() {
@@ -119,19 +127,15 @@ x_window_manager_running() {
 }
 
 x_session_stop() {
-    local pid
-    for pid in "$X_WM_PID" "$X_SERVER_PID"; do
-        if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-            kill "$pid" 2>/dev/null || true
-            # Bash reaps an ended child at once; one that ignores the signal is killed after 5 s.
-            wait_until 5 x_process_gone "$pid" || kill -KILL "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
+    stop_process "${X_WM_PID:-}"
+    if [ "${X_SESSION_JOINED:-}" != true ]; then
+        stop_process "${X_SERVER_PID:-}"
+        [ -n "${X_SESSION_DIR:-}" ] && rm -rf "$X_SESSION_DIR"
+    fi
     X_WM_PID=
     X_SERVER_PID=
-    [ -n "${X_SESSION_DIR:-}" ] && rm -rf "$X_SESSION_DIR"
     X_SESSION_DIR=
+    X_SESSION_JOINED=
 }
 
 # The first visible top-level window whose title matches the extended regular expression.

@@ -5,7 +5,8 @@
 # on a copy of this source tree inside a fresh root of that release (debootstrap minbase, nothing else
 # installed), where it installs what it needs itself. With --sanitize, scripts/test.sh --sanitize runs
 # after it in the same root. The root goes again on every way out.
-# Usage: tests/debian/test_in_fresh_root.sh RELEASE [--sanitize]   (RELEASE: bookworm, trixie)
+# Usage: tests/debian/test_in_fresh_root.sh RELEASE [--sanitize]   (RELEASE: any Debian suite that
+# debootstrap can make: bookworm, trixie, forky, sid; FRESH_ROOT_ALLOW_EXPIRED=1 for a snapshot)
 # Needs root (debootstrap, mount, chroot). TMPDIR names the folder for the root (/var/tmp unless set).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -33,27 +34,7 @@ step() {
     echo "== $* ($(date -u +%H:%M:%S))"
 }
 
-work=$(mktemp -d "${TMPDIR:-/var/tmp}/tarkanis-$release.XXXXXX")
-target="$work/root"
-cleanup() {
-    local status=$?
-    trap - EXIT
-    fresh_root_remove "$work" || status=1
-    exit "$status"
-}
-fresh_root_traps cleanup
-
-step "Making a fresh $release root"
-fresh_root_make "$release" "$target" "$work/debootstrap.log"
-
-# The tree as git sees it, with what is not committed yet, without build trees or anything else that
-# .gitignore names.
-step "Copying the source tree into the root"
-tree=/srv/tarkanis-editor
-mkdir -p "$target$tree"
-git -C "$root" ls-files -z --cached --others --exclude-standard \
-    | while IFS= read -r -d '' path; do if [ -e "$root/$path" ]; then printf '%s\0' "$path"; fi; done \
-    | tar -C "$root" --null --files-from=- -cf - | tar -C "$target$tree" -xf -
+fresh_root_with_tree "$release" "$release" "$root"
 
 commands=(scripts/test.sh)
 $sanitize && commands+=("scripts/test.sh --sanitize")
@@ -61,6 +42,6 @@ for command in "${commands[@]}"; do
     step "$command, inside the $release root"
     # An hour at most, for installing what the suite needs and building it, each test within ctest's
     # own limit.
-    run_bounded 3600 chroot "$target" "${fresh_root_env[@]}" bash -c "cd $tree && $command"
+    fresh_root_in_tree 3600 "$command"
 done
 step "The test suite passed inside a fresh $release root"

@@ -6,14 +6,20 @@
 # hands the focus around. After every save the whole file is compared byte for byte with the bytes
 # that save must leave, and a run in a home folder of its own must leave nothing else in it.
 #
-# Usage: tests/e2e/run_e2e.sh PATH/TO/tarkanis-editor
-# E2E_FLOWS names the flows to run (default: all of them, in the order below).
+# Usage: E2E_FACTS=PATH/TO/facts.sh tests/e2e/run_e2e.sh PATH/TO/tarkanis-editor
+# (the build writes that file from the main window's own table: where the boxes are to be clicked).
+# E2E_FLOWS names the flows to run (default: all of them, in the order below). E2E_X_SESSION names the
+# X session to run in (tests/x_session_fixture.sh); without it the test starts one of its own.
 # Prints one line per check and "N passed, M failed"; exits non-zero if any check failed. On a failed
 # flow a screenshot is kept in $E2E_ARTIFACTS (default: the current directory).
 set -uo pipefail
 
 if [ $# -ne 1 ] || [ ! -x "$1" ]; then
-    echo "usage: $0 PATH/TO/tarkanis-editor" >&2
+    echo "usage: E2E_FACTS=PATH/TO/facts.sh $0 PATH/TO/tarkanis-editor" >&2
+    exit 2
+fi
+if [ ! -f "${E2E_FACTS:-}" ]; then
+    echo "E2E_FACTS names no file (the build writes it: e2e/facts.sh): ${E2E_FACTS:-}" >&2
     exit 2
 fi
 editor=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -65,7 +71,7 @@ same_bytes() {
 # --- The editor -----------------------------------------------------------------------------------
 
 editor_exited() {
-    ! kill -0 "$editor_pid" 2>/dev/null || [ "$(awk '{ print $3 }' "/proc/$editor_pid/stat" 2>/dev/null)" = Z ]
+    process_gone "$editor_pid"
 }
 
 main_window_ready_or_exited() {
@@ -90,10 +96,7 @@ abandon_editor() {
         echo "       the editor's output:"
         tail -n 20 "$work/editor.log" | sed 's/^/       /'
     fi
-    if [ -n "$editor_pid" ] && kill -0 "$editor_pid" 2>/dev/null; then
-        kill "$editor_pid" 2>/dev/null
-        wait "$editor_pid" 2>/dev/null
-    fi
+    stop_process "$editor_pid"
     editor_pid=
 }
 
@@ -265,8 +268,9 @@ flow_about_and_exit() {
     help_about || return
     expect "Help > About shows the about box with the focus" wait_until "$timeout" about_box_focused || return
     expect "the about box is centred on the screen" about_box_centred
-    expect "the about box's window is named \"About Tarkanis Save State Editor\"" \
-        about_box_named "About Tarkanis Save State Editor"
+    # shellcheck disable=SC2154 # set by the build's facts file
+    expect "the about box's window is named \"About $main_window_title\"" \
+        about_box_named "About $main_window_title"
     key Return
     expect "Enter closes the about box" about_box_closed || return
     help_about || return
@@ -363,10 +367,7 @@ flow_large_font() {
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-e2e.XXXXXX")
 cleanup() {
-    if [ -n "$editor_pid" ] && kill -0 "$editor_pid" 2>/dev/null; then
-        kill "$editor_pid" 2>/dev/null
-        wait "$editor_pid" 2>/dev/null
-    fi
+    stop_process "$editor_pid"
     x_session_stop
     rm -rf "$work"
 }
@@ -379,7 +380,13 @@ done
 # The dialog starts in the working directory; keep it small and ours.
 cd "$work" || exit 2
 
-if ! x_session_start --window-manager; then
+# The X session of the tests' fixture, when there is one; otherwise one of its own.
+if [ -n "${E2E_X_SESSION:-}" ]; then
+    if ! x_session_join "$E2E_X_SESSION" || ! x_window_manager_start; then
+        echo "0 passed, 1 failed: no X session with a window manager in $E2E_X_SESSION"
+        exit 1
+    fi
+elif ! x_session_start --window-manager; then
     echo "0 passed, 1 failed"
     exit 1
 fi

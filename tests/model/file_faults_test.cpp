@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -54,6 +55,9 @@ struct Fault {
         Error, // the call fails with error
         Short, // the call moves one byte only and reports that; the next call fails with error
         EndOfFile, // a read finds the end of the file
+        // The call reaches the system, which does what it was asked, and then fails with error: a
+        // kernel that took the bytes into its cache and then could not write them out.
+        Taken,
     };
 
     int firstFailingCall = 0; // counted from 1 since the fault was armed; 0: never
@@ -79,18 +83,24 @@ struct Fault {
     // The verdict for a call that strikes, moving `size` bytes.
     tarkanis::FileCallVerdict verdict(std::size_t size)
     {
-        if (mode == Mode::EndOfFile)
-            return { {}, 0 };
-        if (mode == Mode::Short && !shortPending && size > 1 && calls == firstFailingCall) {
+        tarkanis::FileCallVerdict verdict;
+        if (mode == Mode::EndOfFile) {
+            verdict.atMost = 0;
+        } else if (mode == Mode::Short && !shortPending && size > 1 && calls == firstFailingCall) {
             shortPending = true;
-            return { {}, 1 };
+            verdict.atMost = 1;
+        } else if (mode == Mode::Taken) {
+            verdict.atMost = size;
+            verdict.failAfter = std::error_code(error, std::system_category());
+        } else {
+            verdict.fail = std::error_code(error, std::system_category());
         }
-        return { std::error_code(error, std::system_category()) };
+        return verdict;
     }
 };
 
 struct Faults {
-    Fault read, write, flush, close;
+    Fault read, write, flush, close, lookup;
     // Like a full disk whose free blocks end here: a write from this offset on fails as full every
     // time, and one that reaches past it puts only the bytes before it. Negative: no such limit.
     long long fullFrom = -1;
@@ -119,14 +129,15 @@ public:
             faults.writes.emplace_back(offset, call.size);
             if (faults.beforeWrite)
                 faults.beforeWrite(static_cast<int>(faults.writes.size()));
-            if (faults.fullFrom >= 0 && offset >= faults.fullFrom)
-                return { std::error_code(DiskFull, std::system_category()) };
-            std::size_t size = call.size;
-            if (faults.fullFrom >= 0 && offset + static_cast<long long>(size) > faults.fullFrom)
-                size = static_cast<std::size_t>(faults.fullFrom - offset);
-            if (faults.write.strikes())
-                return faults.write.verdict(size);
-            return { {}, size };
+            tarkanis::FileCallVerdict verdict;
+            if (faults.fullFrom >= 0 && offset >= faults.fullFrom) {
+                verdict.fail = std::error_code(DiskFull, std::system_category());
+                return verdict;
+            }
+            verdict.atMost = call.size;
+            if (faults.fullFrom >= 0 && offset + static_cast<long long>(call.size) > faults.fullFrom)
+                verdict.atMost = static_cast<std::size_t>(faults.fullFrom - offset);
+            return faults.write.strikes() ? faults.write.verdict(verdict.atMost) : verdict;
         }
         case Kind::Flush:
             if (faults.beforeFlush)
@@ -135,6 +146,8 @@ public:
         case Kind::Close:
             // A failed close still releases the file.
             return faults.close.strikes() ? faults.close.verdict(0) : tarkanis::FileCallVerdict {};
+        case Kind::Lookup:
+            return faults.lookup.strikes() ? faults.lookup.verdict(0) : tarkanis::FileCallVerdict {};
         case Kind::Stamp:
             break;
         }
@@ -335,6 +348,7 @@ std::vector<WriteFaultCase> writeFaultCases()
     for (std::size_t i = 0; i < test::ExpectedFieldPlaces.size(); ++i) {
         const int field = static_cast<int>(i) + 1;
         cases.push_back({ field, Fault::Mode::Error });
+        cases.push_back({ field, Fault::Mode::Taken });
         if (test::ExpectedFieldPlaces[i].width > 1)
             cases.push_back({ field, Fault::Mode::Short });
     }
@@ -345,8 +359,11 @@ INSTANTIATE_TEST_SUITE_P(
     EachField, WriteFault, ::testing::ValuesIn(writeFaultCases()), [](const auto& param) {
         const FieldId field
             = test::ExpectedFieldPlaces[static_cast<std::size_t>(param.param.failingField - 1)].field;
+        const Fault::Mode mode = param.param.mode;
         return std::string(fieldInfo(field).name)
-            + (param.param.mode == Fault::Mode::Short ? "_AfterHalfTheField" : "_AtOnce");
+            + (mode == Fault::Mode::Short        ? "_AfterHalfTheField"
+                    : mode == Fault::Mode::Taken ? "_AfterTheSystemTookIt"
+                                                 : "_AtOnce");
     });
 
 TEST_F(FileFaults, AFailingFlushIsReportedAndTheFileUndone)
@@ -386,19 +403,41 @@ TEST_F(FileFaults, AFlushThatKeepsFailingSaysTheFileMayBeDamaged)
     expectMentions(error, { test::quoted(path), "may be damaged" });
 }
 
-TEST_F(FileFaults, AFailingUndoOfOneFieldSaysTheFileMayBeDamaged)
+class FailingUndo : public FileFaults, public ::testing::WithParamInterface<Fault::Mode> { };
+
+// An undo whose write the system took and then failed counts as not done, although a read then shows
+// the earlier value: the read gives the system's cache, which the disk may never get.
+TEST_P(FailingUndo, OfOneFieldSaysTheFileMayBeDamaged)
 {
     // The fourth field fails, then the undo of the first field fails; the rest of the undo goes on.
-    faults.write = { .firstFailingCall = 4, .failingCalls = 2, .mode = Fault::Mode::Error, .error = IoError };
+    faults.write = { .firstFailingCall = 4, .failingCalls = 2, .mode = GetParam(), .error = IoError };
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
     expectMentions(
         error, { "The earlier value of Score could not be put back, so the file may be damaged." });
+    EXPECT_EQ(std::string(error.what()).find("left as it was"), std::string::npos) << error.what();
     const SaveStateValues now = readSaveState(path);
-    EXPECT_EQ(now.Score, changed(values).Score);
+    EXPECT_EQ(now.Score, GetParam() == Fault::Mode::Taken ? values.Score : changed(values).Score);
     EXPECT_EQ(now.MaxScore, values.MaxScore);
     EXPECT_EQ(now.CurrentPPower, values.CurrentPPower);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FailingUndo, ::testing::Values(Fault::Mode::Error, Fault::Mode::Taken),
+    [](const auto& param) { return param.param == Fault::Mode::Taken ? "AfterTheSystemTookIt" : "AtOnce"; });
+
+// Put back, but the flush after the put-backs fails: what reached the disk is not known.
+TEST_F(FileFaults, AFailingFlushAfterThePutBacksSaysTheyAreNotConfirmed)
+{
+    faults.write = { .firstFailingCall = 4, .failingCalls = 1, .mode = Fault::Mode::Taken, .error = IoError };
+    faults.flush = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Taken, .error = IoError };
+    const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
+
+    EXPECT_EQ(error.kind(), Kind::WriteFailed);
+    expectMentions(error,
+        { "Its earlier values were put back, but the disk did not confirm them, so the file may be "
+          "damaged." });
+    EXPECT_EQ(faults.flush.calls, 1);
 }
 
 // Once the flush has confirmed the values they are on the disk, so a close that fails after it loses
@@ -428,6 +467,7 @@ TEST_F(FileFaults, AFailingCloseAfterAReadIsAReadFailure)
 // is no damage, and a field whose write fails is not written again just to fail again.
 struct RepeatingFaultCase {
     std::string name;
+    Fault::Mode mode;
     int firstFailingWrite; // 0: none
     long long fullFrom; // -1: none
     std::string reason;
@@ -442,15 +482,14 @@ class RepeatingFault : public FileFaults, public ::testing::WithParamInterface<R
 TEST_P(RepeatingFault, IsReportedAsTheFileShowsIt)
 {
     const RepeatingFaultCase& c = GetParam();
-    faults.write = { .firstFailingCall = c.firstFailingWrite,
-        .failingCalls = Forever,
-        .mode = Fault::Mode::Error,
-        .error = IoError };
+    faults.write = {
+        .firstFailingCall = c.firstFailingWrite, .failingCalls = Forever, .mode = c.mode, .error = IoError
+    };
     faults.fullFrom = c.fullFrom;
 
     // Where the file is left as it was, twice, as a user tries Save again: the second verdict must be as
     // true as the first.
-    const int attempts = c.fieldsChanged.empty() ? 2 : 1;
+    const int attempts = c.verdict == "The file was left as it was." ? 2 : 1;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         SCOPED_TRACE(attempt);
         faults.writes.clear();
@@ -472,21 +511,29 @@ TEST_P(RepeatingFault, IsReportedAsTheFileShowsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RepeatingFault,
-    ::testing::Values(RepeatingFaultCase { "IOErrorFromTheFirstWriteOn", 1, -1, IoErrorText,
-                          "The file was left as it was.", {} },
+    ::testing::Values(RepeatingFaultCase { "IOErrorFromTheFirstWriteOn", Fault::Mode::Error, 1, -1,
+                          IoErrorText, "The file was left as it was.", {} },
         // The boss fields lie in a block that a full disk cannot allocate; the blocks before it exist.
-        RepeatingFaultCase {
-            "FullDiskFromTheBossPower", 0, 9911, DiskFullText, "The file was left as it was.", {} },
-        // A field across the edge: its first byte goes in, its second does not, and the undo of the
-        // first byte succeeds although the undo of the whole field reports the same failure.
-        RepeatingFaultCase {
-            "FullDiskInsideTheBossPower", 0, 9912, DiskFullText, "The file was left as it was.", {} },
-        RepeatingFaultCase {
-            "FullDiskInsideTheLastField", 0, 9914, DiskFullText, "The file was left as it was.", {} },
-        RepeatingFaultCase { "IOErrorFromTheFifthWriteOn", 5, -1, IoErrorText,
+        RepeatingFaultCase { "FullDiskFromTheBossPower", Fault::Mode::Error, 0, 9911, DiskFullText,
+            "The file was left as it was.", {} },
+        // A field across the edge: its first byte goes in, its second does not, and only that first
+        // byte is put back, which the disk takes.
+        RepeatingFaultCase { "FullDiskInsideTheBossPower", Fault::Mode::Error, 0, 9912, DiskFullText,
+            "The file was left as it was.", {} },
+        RepeatingFaultCase { "FullDiskInsideTheLastField", Fault::Mode::Error, 0, 9914, DiskFullText,
+            "The file was left as it was.", {} },
+        RepeatingFaultCase { "IOErrorFromTheFifthWriteOn", Fault::Mode::Error, 5, -1, IoErrorText,
             "The earlier values of Score, Highest Score, Current P. Power and Max P. Power could not be put "
             "back, so the file may be damaged.",
-            { FieldId::Score, FieldId::MaxScore, FieldId::CurrentPPower, FieldId::MaxPPower } }),
+            { FieldId::Score, FieldId::MaxScore, FieldId::CurrentPPower, FieldId::MaxPPower } },
+        // A disk that dies: the system takes each write into its cache and then fails it, so a read
+        // shows the earlier values put back while the disk may hold the new ones, or neither.
+        RepeatingFaultCase { "TakenThenFailedFromTheFirstWriteOn", Fault::Mode::Taken, 1, -1, IoErrorText,
+            "The earlier value of Score could not be put back, so the file may be damaged.", {} },
+        RepeatingFaultCase { "TakenThenFailedFromTheFifthWriteOn", Fault::Mode::Taken, 5, -1, IoErrorText,
+            "The earlier values of Score, Highest Score, Current P. Power, Max P. Power and Lives could not "
+            "be put back, so the file may be damaged.",
+            {} }),
     [](const auto& param) { return param.param.name; });
 
 TEST_F(FileFaults, ARepeatingFaultIsNotWrittenAgainWhereTheFileShowsNoChange)
@@ -494,14 +541,22 @@ TEST_F(FileFaults, ARepeatingFaultIsNotWrittenAgainWhereTheFileShowsNoChange)
     faults.fullFrom = 9911;
     errorOf([&] { writeSaveState(path, changed(values)); });
 
-    // Eight fields tried, BossPower refused; then only the seven that went in are put back.
+    // Eight fields tried, BossPower refused; then only the bytes that changed in the seven that went in
+    // are put back.
     std::vector<std::pair<long long, std::size_t>> expected;
     for (std::size_t i = 0; i < 8; ++i)
         expected.emplace_back(
             static_cast<long long>(test::ExpectedFieldPlaces[i].offset), test::ExpectedFieldPlaces[i].width);
-    for (std::size_t i = 0; i < 7; ++i)
-        expected.emplace_back(
-            static_cast<long long>(test::ExpectedFieldPlaces[i].offset), test::ExpectedFieldPlaces[i].width);
+    for (std::size_t i = 0; i < 7; ++i) {
+        const test::FieldPlace& place = test::ExpectedFieldPlaces[i];
+        const Bytes now = test::encoded(place, fieldValue(changed(values), place.field));
+        std::size_t first = 0, last = place.width;
+        while (now[first] == original[place.offset + first])
+            ++first;
+        while (now[last - 1] == original[place.offset + last - 1])
+            --last;
+        expected.emplace_back(static_cast<long long>(place.offset + first), last - first);
+    }
     EXPECT_EQ(faults.writes, expected);
 }
 
@@ -584,8 +639,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndlessInterrupts,
 
 struct ShrinkRaceCase {
     std::string name;
-    bool duringTheWrites; // false: after a read of the earlier values, before any write
-    int call; // the read after which, or the write before which, the file is changed
+    int call; // the write before which the file is changed
     std::size_t cutTo; // 0: the file grows by 100 bytes instead
     std::size_t fieldsWritten; // how many fields, in field order, the file is left holding
     std::size_t sizeAfter;
@@ -613,7 +667,7 @@ TEST_P(ShrinkRace, IsReportedAndNeverExtendsTheFile)
             out.write(reinterpret_cast<const char*>(otherProgram.data() + original.size()), 100);
         }
     };
-    (c.duringTheWrites ? faults.beforeWrite : faults.afterRead) = change;
+    faults.beforeWrite = change;
 
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
@@ -633,16 +687,195 @@ TEST_P(ShrinkRace, IsReportedAndNeverExtendsTheFile)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShrinkRace,
     ::testing::Values(
-        // Cut before any write: nothing past the new end is ever written.
-        ShrinkRaceCase { "CutBelowEveryFieldBeforeTheWrites", false, 9, 100, 0, 100 },
-        ShrinkRaceCase { "CutBeforeTheBossFieldsBeforeTheWrites", false, 9, 9000, 7, 9000 },
         // Cut in the instant between the length check and a write, which then extends the file up to the
         // field's end. The file keeps that length: the save never changes a length itself.
-        ShrinkRaceCase { "CutAtTheBossPowerJustBeforeItsWrite", true, 8, 9911, 8, 9913 },
-        ShrinkRaceCase { "CutAtTheLastFieldJustBeforeItsWrite", true, 9, 9913, 9, 9915 },
+        ShrinkRaceCase { "CutAtTheBossPowerJustBeforeItsWrite", 8, 9911, 8, 9913 },
+        ShrinkRaceCase { "CutAtTheLastFieldJustBeforeItsWrite", 9, 9913, 9, 9915 },
+        // Cut below the second field after the first field's check: the first write extends the file
+        // to its end, the second field's check stops the save.
+        ShrinkRaceCase { "CutBelowEveryFieldJustBeforeTheFirstWrite", 1, 100, 1, 6435 },
         // Grown meanwhile: all nine fields went in, but it is not the file that was opened.
-        ShrinkRaceCase { "GrownDuringTheWrites", true, 5, 0, 9, 10340 }),
+        ShrinkRaceCase { "GrownDuringTheWrites", 5, 0, 9, 10340 }),
     [](const auto& param) { return param.param.name; });
+
+// ---- Another program changes the file after it was opened, before the first write ----
+
+struct EarlyChangeCase {
+    std::string name;
+    int afterRead; // the read of the earlier values after which the file is changed, from 1
+    Bytes (*theirs)(const Bytes& original); // what the other program leaves
+    bool oldTimePutBack; // as rsync -t and cp -p do
+
+    friend void PrintTo(const EarlyChangeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ChangedBeforeTheFirstWrite : public FileFaults,
+                                   public ::testing::WithParamInterface<EarlyChangeCase> { };
+
+// The whole stamp is compared once more after the earlier values are read, one call before the first
+// write: whatever another program did until then is refused as a change on disk, with nothing written.
+TEST_P(ChangedBeforeTheFirstWrite, IsRefusedWithNothingWritten)
+{
+    const EarlyChangeCase& c = GetParam();
+    const FileStamp loaded = test::statStamp(path);
+    const Bytes theirs = c.theirs(original);
+    faults.afterRead = [&](int call) {
+        if (call != c.afterRead)
+            return;
+        test::waitForALaterChangeTime(path);
+        test::writeFile(path, theirs);
+        if (c.oldTimePutBack)
+            test::setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds);
+    };
+
+    const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values), loaded); });
+
+    EXPECT_EQ(error.kind(), Kind::ChangedOnDisk) << error.what();
+    expectMentions(error, { test::quoted(path), "has changed on disk since it was loaded" });
+    EXPECT_TRUE(faults.writes.empty());
+    EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));
+    // The stamp of their file, for a save that then writes over it on purpose.
+    ASSERT_TRUE(error.stamp());
+    EXPECT_EQ(*error.stamp(), test::statStamp(path));
+}
+
+Bytes rewritten(const Bytes& original)
+{
+    return test::patternBytes(original.size(), 7);
+}
+Bytes cutBelowEveryField(const Bytes& original)
+{
+    return Bytes(original.begin(), original.begin() + 100);
+}
+Bytes cutBeforeTheBossFields(const Bytes& original)
+{
+    return Bytes(original.begin(), original.begin() + 9000);
+}
+Bytes grown(Bytes original)
+{
+    original.resize(original.size() + 100, 0x5A);
+    return original;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangedBeforeTheFirstWrite,
+    ::testing::Values(EarlyChangeCase { "RewrittenAfterTheFirstLook", 1, rewritten, false },
+        EarlyChangeCase { "RewrittenAfterTheLastLook", 9, rewritten, false },
+        EarlyChangeCase { "RewrittenWithItsOldTimeAfterTheLastLook", 9, rewritten, true },
+        EarlyChangeCase { "CutBelowEveryFieldAfterTheLastLook", 9, cutBelowEveryField, false },
+        EarlyChangeCase { "CutBeforeTheBossFieldsAfterTheLastLook", 9, cutBeforeTheBossFields, false },
+        EarlyChangeCase { "GrownAfterTheLastLook", 9, [](const Bytes& b) { return grown(b); }, false }),
+    [](const auto& param) { return param.param.name; });
+
+// ---- Another program replaces or removes the file during a save ----
+
+struct NameRaceCase {
+    enum class How {
+        RenamedOver, // a new file written beside it and renamed over it, as programs that save safely do
+        Removed,
+        MovedAway,
+    };
+    std::string name;
+    How how;
+    int beforeWrite; // the write before which the other program acts, from 1; 0: during the flush
+
+    friend void PrintTo(const NameRaceCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class NameRace : public FileFaults, public ::testing::WithParamInterface<NameRaceCase> { };
+
+// The descriptor goes on writing into the file it opened, and the read-back through it sees its own
+// bytes: only a fresh look at the name shows that the values are not where the name leads.
+TEST_P(NameRace, IsAFailureThatSaysWhereTheValuesAre)
+{
+    using How = NameRaceCase::How;
+    const NameRaceCase& c = GetParam();
+    const fs::path beside = dir / "state.zst.new";
+    const fs::path away = dir / "moved away.zst";
+    const Bytes theirs = test::patternBytes(original.size(), 7);
+    bool nameKept = false;
+    const auto act = [&] {
+        if (c.how == How::Removed) {
+            fs::remove(path);
+            nameKept = fs::exists(path);
+        } else if (c.how == How::MovedAway) {
+            fs::rename(path, away);
+        } else {
+            test::writeFile(beside, theirs);
+            std::error_code refused;
+            fs::rename(beside, path, refused);
+            // Windows does not rename over a file that is open: ReplaceFile, as programs there use,
+            // moves the old one aside first.
+            if (refused) {
+                fs::rename(path, away);
+                fs::rename(beside, path);
+            }
+        }
+    };
+    if (c.beforeWrite == 0)
+        faults.beforeFlush = act;
+    else
+        faults.beforeWrite = [&](int call) {
+            if (call == c.beforeWrite)
+                act();
+        };
+
+    const FileStamp loaded = test::statStamp(path);
+    std::optional<SaveStateError> error;
+    try {
+        writeSaveState(path, changed(values), loaded);
+    } catch (const SaveStateError& failure) {
+        error = failure;
+    }
+    if (!error && nameKept)
+        GTEST_SKIP() << "the name of a file removed while it is open stays until it is closed, and the "
+                        "file does not say that it is to go (wine)";
+    ASSERT_TRUE(error) << "no SaveStateError";
+
+    EXPECT_EQ(error->kind(), Kind::NameLeadsElsewhere) << error->what();
+    if (c.how == How::RenamedOver) {
+        expectMentions(*error,
+            { "Another program replaced the file " + test::quoted(path)
+                + " while it was being saved, so the values shown are not in the file that the name leads "
+                  "to now" });
+        EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));
+    } else {
+        expectMentions(*error,
+            { "Another program removed or moved the file " + test::quoted(path)
+                + " while it was being saved, so no file has that name now" });
+        EXPECT_FALSE(fs::exists(path));
+    }
+    if (c.how == How::MovedAway) {
+        EXPECT_TRUE(sameBytes(test::withFields(original, changed(values)), test::readFile(away)))
+            << "the values went into the file that was opened";
+    }
+    EXPECT_FALSE(error->stamp()) << "no stamp of the file written: the name does not lead to it";
+    EXPECT_EQ(faults.writes, fieldRanges());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NameRace,
+    ::testing::Values(NameRaceCase { "RenamedOverDuringTheFlush", NameRaceCase::How::RenamedOver, 0 },
+        NameRaceCase { "RemovedDuringTheFlush", NameRaceCase::How::Removed, 0 },
+        NameRaceCase { "MovedAwayDuringTheFlush", NameRaceCase::How::MovedAway, 0 },
+        NameRaceCase { "RenamedOverJustBeforeTheFirstWrite", NameRaceCase::How::RenamedOver, 1 },
+        NameRaceCase { "RemovedJustBeforeTheFirstWrite", NameRaceCase::How::Removed, 1 },
+        NameRaceCase { "RenamedOverJustBeforeTheLastWrite", NameRaceCase::How::RenamedOver, 9 },
+        NameRaceCase { "RemovedJustBeforeTheLastWrite", NameRaceCase::How::Removed, 9 },
+        NameRaceCase { "MovedAwayJustBeforeTheLastWrite", NameRaceCase::How::MovedAway, 9 }),
+    [](const auto& param) { return param.param.name; });
+
+// Whether the name still leads to the file must be known: a look that fails is no success.
+TEST_F(FileFaults, ALookAtTheNameThatFailsIsAFailure)
+{
+    faults.lookup
+        = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Error, .error = IoError };
+    const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
+
+    EXPECT_EQ(error.kind(), Kind::WriteFailed);
+    expectMentions(error,
+        { "The values were written into the file " + test::quoted(path)
+            + ", but checking the file afterwards failed: " + IoErrorText + "." });
+    EXPECT_EQ(faults.lookup.calls, 1);
+}
 
 // ---- Another program acts on the file while the flush is held ----
 

@@ -168,6 +168,27 @@ TEST_F(ReadWrite, WritesAllNineFieldsAndLeavesEveryOtherByteAndTheLength)
     EXPECT_EQ(readSaveState(path), values);
 }
 
+// Beyond the 260 characters of MAX_PATH, in folders of their own, as deep folders and long names give.
+// A save also looks the name up again once the values are in, at the same length.
+TEST_F(ReadWrite, APathLongerThanMaxPathIsReadAndWritten)
+{
+    fs::path folder = dir.path();
+    while (folder.native().size() < 250)
+        folder /= std::string(40, 'd');
+    fs::create_directories(folder);
+    const fs::path longPath = folder / (std::string(300 - folder.native().size() - 5, 'n') + ".zst");
+    ASSERT_EQ(longPath.native().size(), 300u);
+    const SaveStateValues values = distinctValues();
+    const Bytes expected = test::withFields(test::makeFile(longPath, TypicalSize), values);
+
+    FileStamp loaded;
+    readSaveState(longPath, loaded);
+    writeSaveState(longPath, values, loaded);
+
+    EXPECT_TRUE(sameBytes(expected, test::readFile(longPath)));
+    EXPECT_EQ(readSaveState(longPath), values);
+}
+
 // Any name and any contents will do; only the length matters.
 class RoundTrip : public ::testing::TestWithParam<std::tuple<std::string, std::uint32_t>> { };
 
@@ -392,6 +413,26 @@ std::vector<BadPathCase> badPathCases()
         { "Device", [](const TempDir&) { return fs::path(L"NUL"); }, Kind::NotRegularFile, { "device" } },
         { "Terminal", [](const TempDir&) { return fs::path(L"CONIN$"); }, Kind::NotRegularFile,
             { "device" } },
+        // The same devices by the names of the system's own namespace, a server's pipes, and the port
+        // names that Windows also takes with a superscript digit.
+        { "NamedPipeInTheWin32Namespace",
+            [](const TempDir&) { return fs::path(L"\\\\?\\pipe\\tarkanis-test"); }, Kind::NotRegularFile,
+            { "named pipe" } },
+        { "NamedPipeOfAServer",
+            [](const TempDir&) { return fs::path(L"\\\\localhost\\pipe\\tarkanis-test"); },
+            Kind::NotRegularFile, { "named pipe" } },
+        { "NamedPipeOfAServerInTheWin32Namespace",
+            [](const TempDir&) { return fs::path(L"\\\\?\\UNC\\localhost\\pipe\\tarkanis-test"); },
+            Kind::NotRegularFile, { "named pipe" } },
+        { "DeviceInTheNtNamespace",
+            [](const TempDir&) { return fs::path(L"\\\\?\\GLOBALROOT\\Device\\Null"); }, Kind::NotRegularFile,
+            { "device" } },
+        { "VolumeItself", [](const TempDir&) { return fs::path(L"\\\\?\\C:"); }, Kind::NotRegularFile,
+            { "device" } },
+        { "PortWithASuperscriptDigit", [](const TempDir& d) { return d.path() / L"COM\u00B9"; },
+            Kind::NotRegularFile, { "device" } },
+        { "PrinterPortWithASuperscriptDigit", [](const TempDir& d) { return d.path() / L"lpt\u00B3.zst"; },
+            Kind::NotRegularFile, { "device" } },
 #else
         { "NamedPipe",
             [](const TempDir& d) {
@@ -478,7 +519,7 @@ TEST_P(BadPath, WriteRefusesAndLeavesThePathAlone)
 TEST_P(BadPath, WriteExpectingAStampRefusesForTheSameReason)
 {
     expectFailure(outcomeWithin([&] {
-        writeSaveState(path, distinctValues(), FileStamp { 1, 2, 3, 4, 5, 6, 7 });
+        writeSaveState(path, distinctValues(), FileStamp { 1, 2, 0, 3, 4, 5, 6, 7 });
     }),
         GetParam().kind, path, GetParam().words);
     expectUnchanged(before, path);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <iterator>
@@ -202,7 +203,12 @@ FileStamp statStamp(const std::filesystem::path& path)
     const auto modified = static_cast<std::int64_t>(
         (std::uint64_t { info.ftLastWriteTime.dwHighDateTime } << 32) | info.ftLastWriteTime.dwLowDateTime);
     const std::int64_t changed = basic.ChangeTime.QuadPart;
-    return { info.dwVolumeSerialNumber, (std::uint64_t { info.nFileIndexHigh } << 32) | info.nFileIndexLow,
+    // The 128-bit file id where the volume gives one, the 64-bit index where it does not.
+    std::uint64_t id[2] { (std::uint64_t { info.nFileIndexHigh } << 32) | info.nFileIndexLow, 0 };
+    if (FILE_ID_INFO idInfo {};
+        ::GetFileInformationByHandleEx(file.get(), FileIdInfo, &idInfo, sizeof idInfo))
+        std::memcpy(id, idInfo.FileId.Identifier, sizeof id);
+    return { info.dwVolumeSerialNumber, id[0], id[1],
         (std::uintmax_t { info.nFileSizeHigh } << 32) | info.nFileSizeLow,
         modified / TicksPerSecond - SecondsFrom1601To1970, modified % TicksPerSecond * 100,
         changed / TicksPerSecond - SecondsFrom1601To1970, changed % TicksPerSecond * 100 };
@@ -223,7 +229,7 @@ FileStamp statStamp(const std::filesystem::path& path)
     struct stat info { };
     if (::stat(path.c_str(), &info) != 0)
         throw std::system_error(errno, std::generic_category(), "stat");
-    return { static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+    return { static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), 0,
         static_cast<std::uintmax_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
         static_cast<std::int64_t>(info.st_mtim.tv_nsec), static_cast<std::int64_t>(info.st_ctim.tv_sec),
         static_cast<std::int64_t>(info.st_ctim.tv_nsec) };

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "field_places.h"
 #include "save_state_fields.h"
 
 #include <array>
@@ -18,25 +19,6 @@
 namespace tarkanis::test {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Where each field lies in a save state, in the order they are read and written. Written out here
-// rather than taken from SaveStateFieldMap, so that a wrong entry in that table shows up.
-struct FieldPlace {
-    FieldId field;
-    std::uint32_t offset;
-    std::size_t width;
-};
-inline constexpr std::array<FieldPlace, 9> ExpectedFieldPlaces { {
-    { FieldId::Score, 6433, 2 },
-    { FieldId::MaxScore, 6437, 2 },
-    { FieldId::CurrentPPower, 7223, 2 },
-    { FieldId::MaxPPower, 7225, 2 },
-    { FieldId::Lives, 7279, 1 },
-    { FieldId::CurrentAPower, 7351, 2 },
-    { FieldId::MaxAPower, 7353, 2 },
-    { FieldId::BossPower, 9911, 2 },
-    { FieldId::MaxBossPower, 9913, 2 },
-} };
 
 // The field's bytes as the file holds the value: least significant byte first.
 Bytes encoded(const FieldPlace& place, std::int32_t value);

@@ -10,12 +10,14 @@
 #      installed there shows its window on an X server and opens Help > About with its picture (read
 #      through an image plugin the package must pull in);
 #   4. apt-get purge then leaves none of the package's files behind.
-# Usage: tests/package/check_package.sh [RELEASE] [PACKAGE.deb]
-#   RELEASE: bookworm (Debian 12, unless given) or trixie (Debian 13); without a package,
-#   scripts/package.sh makes it.
+# Usage: tests/package/check_package.sh [--arch ARCH] [RELEASE] [PACKAGE.deb]
+#   ARCH: the package's architecture, this machine's unless given; arm64 on amd64 checks the arm64
+#   package in an arm64 root whose programs run under qemu-user. RELEASE: any Debian suite that
+#   debootstrap can make (bookworm unless given; trixie, forky, sid); without a package,
+#   scripts/package.sh (scripts/package-arm64.sh for arm64) makes it.
 # Needs root (debootstrap, mount, chroot). The root comes from the archive that this machine's apt
-# sources name (DEBIAN_MIRROR, when set, instead) and lies in TMPDIR (/var/tmp unless set). Every wait
-# has a time limit.
+# sources name (DEBIAN_MIRROR, when set, instead) and lies in TMPDIR (/var/tmp unless set);
+# FRESH_ROOT_ALLOW_EXPIRED=1 takes a snapshot's expired Release files. Every wait has a time limit.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=tests/debian/fresh_root.sh
@@ -25,14 +27,27 @@ source "$root/scripts/lib/x_session.sh"
 # shellcheck source=scripts/lib/editor_driver.sh
 source "$root/scripts/lib/editor_driver.sh"
 
-title='^Tarkanis Save State Editor$'
-
+usage="Usage: $0 [--arch ARCH] [RELEASE] [PACKAGE.deb]"
+native_arch=$(dpkg --print-architecture)
+arch=$native_arch
+if [ "${1:-}" = --arch ]; then
+    [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
+    arch=$2
+    shift 2
+fi
 release=bookworm
-case "${1:-}" in
-    bookworm | trixie) release=$1 && shift ;;
-esac
+if [[ ${1:-} =~ ^[a-z]+$ ]]; then
+    release=$1
+    shift
+fi
 if [ $# -gt 1 ]; then
-    echo "Usage: $0 [bookworm|trixie] [PACKAGE.deb]" >&2
+    echo "$usage" >&2
+    exit 2
+fi
+# What file(1) says of a program built for the architecture.
+declare -A elf_machine=([amd64]=x86-64 [arm64]="ARM aarch64")
+if [ -z "${elf_machine[$arch]:-}" ]; then
+    echo "$0: no check for the architecture $arch (amd64, arm64)" >&2
     exit 2
 fi
 if [ "$(id -u)" -ne 0 ]; then
@@ -44,7 +59,13 @@ step() {
     echo "== $*"
 }
 
-"$root/scripts/install-deps.sh" package package-check
+purposes=(package package-check)
+if [ "$arch" != "$native_arch" ]; then
+    purposes+=("$arch")
+    # Each of the program's steps takes several times as long under qemu-user.
+    timeout=60
+fi
+"$root/scripts/install-deps.sh" "${purposes[@]}"
 
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/tarkanis-package.XXXXXX")
 target="$work/root"
@@ -57,9 +78,7 @@ cleanup() {
     trap - EXIT INT TERM HUP
     # Whatever fails in here, the rest must still run.
     set +eu
-    if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
-        kill -KILL "$program_pid" 2>/dev/null
-    fi
+    stop_process "$program_pid" 0
     [ -n "$X_SESSION_DIR" ] && x_session_stop 2>/dev/null
     fresh_root_remove "$work" || status=1
     exit "$status"
@@ -75,31 +94,46 @@ in_target() {
 package=${1:-}
 if [ -z "$package" ]; then
     step "Building the package"
-    run_bounded 1800 "$root/scripts/package.sh" | tee "$work/package.log"
+    if [ "$arch" = "$native_arch" ]; then
+        run_bounded 1800 "$root/scripts/package.sh" | tee "$work/package.log"
+    else
+        run_bounded 3600 "$root/scripts/package-$arch.sh" | tee "$work/package.log"
+    fi
     package=$(tail -n 1 "$work/package.log")
 fi
 package=$(realpath "$package")
 [ -f "$package" ] || { echo "No package at $package" >&2; exit 2; }
 name=$(dpkg-deb --field "$package" Package)
 
+step "The package's architecture and its program's"
+package_arch=$(dpkg-deb --field "$package" Architecture)
+dpkg-deb --extract "$package" "$work/contents"
+program_type=$(file -b "$work/contents/usr/bin/tarkanis-editor")
+echo "Architecture: $package_arch; usr/bin/tarkanis-editor: $program_type"
+if [ "$package_arch" != "$arch" ] || [[ $program_type != *", ${elf_machine[$arch]},"* ]]; then
+    echo "$(basename "$package") should be an $arch package holding an ${elf_machine[$arch]} program" >&2
+    exit 1
+fi
+
 step "lintian $(basename "$package")"
-run_bounded 600 lintian --fail-on error,warning --display-info "$package"
+# Its temporary files (mldbm-elf-*, which it leaves) go into the work folder, which goes at the end.
+mkdir "$work/lintian-tmp"
+TMPDIR="$work/lintian-tmp" run_bounded 600 lintian --fail-on error,warning --display-info "$package"
 
 step "Checking the installed files in the package: desktop entry, metainfo, icons, manual page"
-dpkg-deb --extract "$package" "$work/contents"
 # The same check as the build's install test, on the package's own files.
 cmake -DSCRATCH="$work/contents/usr" -DBINDIR=bin -DDATADIR=share -DMANDIR=share/man \
     -DDOCDIR="share/doc/$name" -P "$root/tests/install_test.cmake"
 
-step "Making a fresh $release root"
-fresh_root_make "$release" "$target" "$work/debootstrap.log"
+step "Making a fresh $release $arch root"
+fresh_root_make "$release" "$target" "$work/debootstrap.log" "$arch"
 
 # Without recommended packages, as a careful user installs it: the package's own dependencies alone
 # must bring everything the program needs.
 step "Installing $(basename "$package") with apt --no-install-recommends"
 cp "$package" "$target/tmp/"
-run_logged 600 "$work/apt-update.log" "${in_target[@]}" apt-get update
-run_logged 900 "$work/apt-install.log" "${in_target[@]}" \
+network_retry 3 run_logged 600 "$work/apt-update.log" "${in_target[@]}" apt-get update
+network_retry 3 run_logged 1200 "$work/apt-install.log" "${in_target[@]}" \
     apt-get install -y --no-install-recommends "./tmp/$(basename "$package")"
 # shellcheck disable=SC2016 # dpkg-query's own field syntax
 status=$(in_target dpkg-query -W -f '${Status}' "$name")
@@ -109,6 +143,10 @@ if [ "$status" != "install ok installed" ]; then
 fi
 in_target dpkg-query -L "$name" | grep -v '^/\.$' >"$work/files"
 echo "$name installed: $(wc -l <"$work/files") paths"
+# The window is titled with the name the package's desktop entry gives the menus.
+desktop_entry=$(grep '^/usr/share/applications/.*\.desktop$' "$work/files" | head -n 1)
+main_window_title=$(sed -n 's/^Name=//p' "$target$desktop_entry")
+title="^$main_window_title\$"
 
 step "Starting the installed tarkanis-editor under Xvfb"
 # The X server runs outside the root, so that nothing but the package and what it depends on is
@@ -125,7 +163,7 @@ mkdir -p "$target/run/user" && mkdir -m 700 "$target/run/user/0"
     /usr/bin/tarkanis-editor >"$work/program.log" 2>&1 &
 program_pid=$!
 if ! wait_until 60 x_window_exists "$title"; then
-    echo "No window titled 'Tarkanis Save State Editor' appeared within 60 s; the program's output:" >&2
+    echo "No window titled '$main_window_title' appeared within 60 s; the program's output:" >&2
     cat "$work/program.log" >&2
     exit 1
 fi
@@ -152,7 +190,7 @@ if grep -q "picture cannot be read" "$work/program.log"; then
 fi
 echo "About box $(about_box) shown with its picture: $(x_window_rect "$(about_box)")"
 kill -TERM "$program_pid"
-if ! wait_until 10 bash -c "! kill -0 $program_pid 2>/dev/null"; then
+if ! wait_until 10 process_gone "$program_pid"; then
     echo "The program did not end within 10 s of SIGTERM" >&2
     exit 1
 fi
@@ -188,4 +226,4 @@ if [ ${#left[@]} -ne 0 ]; then
     exit 1
 fi
 echo "Nothing of $name is left: all $(wc -l <"$work/files") paths are gone or belong to other packages"
-step "Package checks passed on $release"
+step "Package checks passed on $release ($arch)"

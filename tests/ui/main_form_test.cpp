@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "field_places.h"
+#include "file_fault_hook.h"
 #include "main_form.h"
 #include "save_state_fixture.h"
 #include "scripted_interaction.h"
@@ -21,6 +23,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 using namespace tarkanis;
 using namespace tarkanis::test;
@@ -30,24 +34,25 @@ namespace {
 const QStringList BoxNames { "txtScore", "txtMaxScore", "txtCurrentPPower", "txtMaxPPower", "txtLives",
     "txtCurrentAPower", "txtMaxAPower", "txtBossPower", "txtMaxBossPower" };
 
-// Offsets of the nine fields in a save state, in field order.
-constexpr qsizetype ScoreAt = 6433, MaxScoreAt = 6437, CurrentPPowerAt = 7223, MaxPPowerAt = 7225,
-                    LivesAt = 7279, CurrentAPowerAt = 7351, MaxAPowerAt = 7353, BossPowerAt = 9911,
-                    MaxBossPowerAt = 9913;
+// The offset of a field in a save state.
+constexpr qsizetype at(FieldId field)
+{
+    return expectedPlace(field).offset;
+}
 
 // A save state whose fields show every display rule once.
 QByteArray loadedFixture()
 {
     QByteArray bytes = SaveStateFixture::patternBytes();
-    SaveStateFixture::putWord(bytes, ScoreAt, 400);
-    SaveStateFixture::putWord(bytes, MaxScoreAt, 32767);
-    SaveStateFixture::putWord(bytes, CurrentPPowerAt, 0xFFFF);
-    SaveStateFixture::putWord(bytes, MaxPPowerAt, 0x7FFF);
-    bytes[LivesAt] = static_cast<char>(0xFF);
-    SaveStateFixture::putWord(bytes, CurrentAPowerAt, 12);
-    SaveStateFixture::putWord(bytes, MaxAPowerAt, 40);
-    SaveStateFixture::putWord(bytes, BossPowerAt, 0x8000);
-    SaveStateFixture::putWord(bytes, MaxBossPowerAt, 1000);
+    SaveStateFixture::putWord(bytes, at(FieldId::Score), 400);
+    SaveStateFixture::putWord(bytes, at(FieldId::MaxScore), 32767);
+    SaveStateFixture::putWord(bytes, at(FieldId::CurrentPPower), 0xFFFF);
+    SaveStateFixture::putWord(bytes, at(FieldId::MaxPPower), 0x7FFF);
+    bytes[at(FieldId::Lives)] = static_cast<char>(0xFF);
+    SaveStateFixture::putWord(bytes, at(FieldId::CurrentAPower), 12);
+    SaveStateFixture::putWord(bytes, at(FieldId::MaxAPower), 40);
+    SaveStateFixture::putWord(bytes, at(FieldId::BossPower), 0x8000);
+    SaveStateFixture::putWord(bytes, at(FieldId::MaxBossPower), 1000);
     return bytes;
 }
 
@@ -150,6 +155,8 @@ private slots:
     void aFurtherChangeWhileAskedAsksAgain();
     void refusalsComeBeforeTheQuestion_data();
     void refusalsComeBeforeTheQuestion();
+    void fileReplacedOrRemovedDuringASave_data();
+    void fileReplacedOrRemovedDuringASave();
 };
 
 void MainFormTest::startsClosedToInput()
@@ -410,15 +417,15 @@ void MainFormTest::saveWritesExactlyTheFieldBytes()
     QCOMPARE(interaction.fileRequests.size(), 1u); // Save asks for nothing
 
     QByteArray expected = loadedFixture();
-    SaveStateFixture::putWord(expected, ScoreAt, 5);
-    SaveStateFixture::putWord(expected, MaxScoreAt, 123);
-    SaveStateFixture::putWord(expected, CurrentPPowerAt, 7);
-    SaveStateFixture::putWord(expected, MaxPPowerAt, 2);
-    expected[LivesAt] = 7;
-    SaveStateFixture::putWord(expected, CurrentAPowerAt, 4);
-    SaveStateFixture::putWord(expected, MaxAPowerAt, 0);
-    SaveStateFixture::putWord(expected, BossPowerAt, 32767);
-    SaveStateFixture::putWord(expected, MaxBossPowerAt, 1000);
+    SaveStateFixture::putWord(expected, at(FieldId::Score), 5);
+    SaveStateFixture::putWord(expected, at(FieldId::MaxScore), 123);
+    SaveStateFixture::putWord(expected, at(FieldId::CurrentPPower), 7);
+    SaveStateFixture::putWord(expected, at(FieldId::MaxPPower), 2);
+    expected[at(FieldId::Lives)] = 7;
+    SaveStateFixture::putWord(expected, at(FieldId::CurrentAPower), 4);
+    SaveStateFixture::putWord(expected, at(FieldId::MaxAPower), 0);
+    SaveStateFixture::putWord(expected, at(FieldId::BossPower), 32767);
+    SaveStateFixture::putWord(expected, at(FieldId::MaxBossPower), 1000);
     QCOMPARE(SaveStateFixture::read(game), expected);
 
     // The score boxes show their numbers written anew; the others keep what was typed.
@@ -441,11 +448,11 @@ void MainFormTest::saveReadsFullWidthDigits()
     QVERIFY(interaction.messages.empty());
 
     QByteArray expected = loadedFixture();
-    SaveStateFixture::putWord(expected, ScoreAt, 5);
-    SaveStateFixture::putWord(expected, CurrentPPowerAt, 0);
-    expected[LivesAt] = 7;
-    SaveStateFixture::putWord(expected, BossPowerAt, 123);
-    SaveStateFixture::putWord(expected, MaxBossPowerAt, 16);
+    SaveStateFixture::putWord(expected, at(FieldId::Score), 5);
+    SaveStateFixture::putWord(expected, at(FieldId::CurrentPPower), 0);
+    expected[at(FieldId::Lives)] = 7;
+    SaveStateFixture::putWord(expected, at(FieldId::BossPower), 123);
+    SaveStateFixture::putWord(expected, at(FieldId::MaxBossPower), 16);
     QCOMPARE(SaveStateFixture::read(loaded.game), expected);
     QCOMPARE(form.txtScore->text(), QStringLiteral("500"));
     QCOMPARE(form.txtBossPower->text(), QString::fromUtf8("1\u200B2\u3000\uFF13"));
@@ -459,8 +466,8 @@ void MainFormTest::saveWritesZeroForANegativePowerShownAsZero()
     form.mnuSave->trigger();
 
     QByteArray expected = loadedFixture();
-    SaveStateFixture::putWord(expected, CurrentPPowerAt, 0);
-    SaveStateFixture::putWord(expected, BossPowerAt, 0);
+    SaveStateFixture::putWord(expected, at(FieldId::CurrentPPower), 0);
+    SaveStateFixture::putWord(expected, at(FieldId::BossPower), 0);
     QCOMPARE(SaveStateFixture::read(game), expected);
 }
 
@@ -541,9 +548,9 @@ void MainFormTest::failedLoadKeepsSavingIntoTheLoadedFile()
     form.mnuSave->trigger();
     QCOMPARE(interaction.messages.size(), 1u);
     QByteArray expected = loadedFixture();
-    expected[LivesAt] = 3;
-    SaveStateFixture::putWord(expected, CurrentPPowerAt, 0);
-    SaveStateFixture::putWord(expected, BossPowerAt, 0);
+    expected[at(FieldId::Lives)] = 3;
+    SaveStateFixture::putWord(expected, at(FieldId::CurrentPPower), 0);
+    SaveStateFixture::putWord(expected, at(FieldId::BossPower), 0);
     QCOMPARE(SaveStateFixture::read(game), expected);
     QCOMPARE(SaveStateFixture::read(other), shortBytes);
 }
@@ -669,8 +676,8 @@ namespace {
 QByteArray theirBytes()
 {
     QByteArray bytes = loadedFixture();
-    bytes[LivesAt] = 9;
-    SaveStateFixture::putWord(bytes, BossPowerAt, 77);
+    bytes[at(FieldId::Lives)] = 9;
+    SaveStateFixture::putWord(bytes, at(FieldId::BossPower), 77);
     return bytes;
 }
 
@@ -680,8 +687,7 @@ void setLongAgo(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite)
-        || !file.setFileTime(
-            QDateTime::fromSecsSinceEpoch(1'000'000'000), QFileDevice::FileModificationTime))
+        || !file.setFileTime(QDateTime::fromSecsSinceEpoch(1'000'000'000), QFileDevice::FileModificationTime))
         qFatal("Cannot set the time of %s", qPrintable(path));
 }
 
@@ -756,10 +762,10 @@ QString questionAfter(const SaveStateFixture& files, const QString& game, const 
 QByteArray theirBytesSavedOver()
 {
     QByteArray bytes = theirBytes();
-    SaveStateFixture::putWord(bytes, ScoreAt, 5);
-    bytes[LivesAt] = static_cast<char>(0xFF);
-    SaveStateFixture::putWord(bytes, CurrentPPowerAt, 0);
-    SaveStateFixture::putWord(bytes, BossPowerAt, 0);
+    SaveStateFixture::putWord(bytes, at(FieldId::Score), 5);
+    bytes[at(FieldId::Lives)] = static_cast<char>(0xFF);
+    SaveStateFixture::putWord(bytes, at(FieldId::CurrentPPower), 0);
+    SaveStateFixture::putWord(bytes, at(FieldId::BossPower), 0);
     return bytes;
 }
 
@@ -824,10 +830,10 @@ void MainFormTest::ownLoadsAndSavesAskNothing()
     form.mnuSave->trigger();
     form.mnuSave->trigger();
     QByteArray expected = loadedFixture();
-    SaveStateFixture::putWord(expected, ScoreAt, 5);
-    expected[LivesAt] = 3;
-    SaveStateFixture::putWord(expected, CurrentPPowerAt, 0);
-    SaveStateFixture::putWord(expected, BossPowerAt, 0);
+    SaveStateFixture::putWord(expected, at(FieldId::Score), 5);
+    expected[at(FieldId::Lives)] = 3;
+    SaveStateFixture::putWord(expected, at(FieldId::CurrentPPower), 0);
+    SaveStateFixture::putWord(expected, at(FieldId::BossPower), 0);
     QCOMPARE(SaveStateFixture::read(game), expected);
 
     // A Load takes the file as it is now, another program's change included, so saving then asks nothing.
@@ -838,8 +844,8 @@ void MainFormTest::ownLoadsAndSavesAskNothing()
     retype(form.txtScore, "00500");
     form.mnuSave->trigger();
     QByteArray theirsSaved = theirBytes();
-    SaveStateFixture::putWord(theirsSaved, ScoreAt, 5);
-    SaveStateFixture::putWord(theirsSaved, CurrentPPowerAt, 0);
+    SaveStateFixture::putWord(theirsSaved, at(FieldId::Score), 5);
+    SaveStateFixture::putWord(theirsSaved, at(FieldId::CurrentPPower), 0);
     QCOMPARE(SaveStateFixture::read(game), theirsSaved);
 
     QVERIFY(interaction.questions.empty());
@@ -903,6 +909,91 @@ void MainFormTest::refusalsComeBeforeTheQuestion()
     const QString problem = oneWarningHolding(interaction, { reason });
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(SaveStateFixture::read(loaded.game), before);
+}
+
+namespace {
+
+// Plays another program that acts on the file while the save's flush is held, as a slow disk holds it.
+class DuringTheFlush final : public FileFaultHook {
+public:
+    explicit DuringTheFlush(std::function<void()> act)
+        : m_act(std::move(act))
+    {
+        setFileFaultHook(this);
+    }
+    ~DuringTheFlush() override { setFileFaultHook(nullptr); }
+    DuringTheFlush(const DuringTheFlush&) = delete;
+    DuringTheFlush& operator=(const DuringTheFlush&) = delete;
+
+    FileCallVerdict before(const FileCall& call) override
+    {
+        if (call.kind == FileCall::Kind::Flush && m_act)
+            std::exchange(m_act, nullptr)();
+        return {};
+    }
+
+private:
+    std::function<void()> m_act;
+};
+
+} // namespace
+
+void MainFormTest::fileReplacedOrRemovedDuringASave_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("message");
+
+    // clang-format off
+    QTest::newRow("renamed over") << "renamed over" << "Another program replaced the file \"%1\" while it was being saved, so the values shown are not in the file that the name leads to now";
+    QTest::newRow("moved away") << "moved away" << "Another program removed or moved the file \"%1\" while it was being saved, so no file has that name now";
+    // clang-format on
+}
+
+// The values went into a file that the name no longer leads to: the Save fails and says so, and the next
+// Save treats the name's new file as any change on disk.
+void MainFormTest::fileReplacedOrRemovedDuringASave()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, message);
+
+    LoadedWindow loaded;
+    MainForm& form = loaded.form;
+    ScriptedInteraction& interaction = loaded.interaction;
+    retype(form.txtScore, "00500");
+    {
+        const DuringTheFlush otherProgram([&] {
+        // Windows renames over no file that is open: ReplaceFile, as programs there use, moves the
+        // old one aside first.
+#ifndef Q_OS_WIN
+            if (how == "moved away")
+#endif
+                if (!QFile::rename(loaded.game, loaded.files.path("moved away.zs1")))
+                    qFatal("Cannot move %s away", qPrintable(loaded.game));
+            if (how == "renamed over")
+                changeOnDisk(loaded.files, loaded.game, how);
+        });
+        form.mnuSave->trigger();
+    }
+    const QString problem = oneWarningHolding(interaction, { message.arg(loaded.game) });
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(interaction.questions.empty());
+    QCOMPARE(form.txtScore->text(), QStringLiteral("00500"));
+    QCOMPARE(QFileInfo::exists(loaded.game), how == "renamed over");
+
+    interaction.messages.clear();
+    interaction.saveAnswers = { false };
+    form.mnuSave->trigger();
+    if (how == "moved away") {
+        QVERIFY(interaction.questions.empty());
+        const QString again = oneWarningHolding(interaction, { loaded.game, "does not exist" });
+        QVERIFY2(again.isEmpty(), qPrintable(again));
+        QVERIFY(!QFileInfo::exists(loaded.game));
+    } else {
+        QCOMPARE(interaction.questions.size(), 1u);
+        QCOMPARE(interaction.questions[0].text, anotherFileQuestion(loaded.game, loaded.game));
+        QVERIFY(interaction.messages.empty());
+        QCOMPARE(SaveStateFixture::read(loaded.game), theirBytes());
+    }
 }
 
 QTEST_MAIN(MainFormTest)

@@ -10,6 +10,7 @@
 #include "colour_contrast.h"
 #include "control_table.h"
 #include "event_loop_wait.h"
+#include "long_path.h"
 #include "main_form.h"
 #include "message_text.h"
 #include "scripted_interaction.h"
@@ -28,7 +29,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QStyleOption>
 #include <QTest>
 #include <algorithm>
 
@@ -79,13 +79,7 @@ QString cutText(const QWidget* control)
         if (!over.isEmpty())
             return QStringLiteral("its text lies under %1").arg(over);
     } else if (const auto* button = qobject_cast<const QPushButton*>(control)) {
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.features = button->isDefault() ? QStyleOptionButton::DefaultButton : QStyleOptionButton::None;
-        if (button->autoDefault())
-            option.features |= QStyleOptionButton::AutoDefaultButton;
-        const QRect contents
-            = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QSize contents = button->size() - pushButtonMargins(button);
         if (metrics.horizontalAdvance(button->text()) > contents.width()
             || metrics.height() > contents.height())
             return QStringLiteral("\"%1\" does not fit %2x%3")
@@ -168,13 +162,6 @@ QColor backgroundOf(const QWidget* label)
     return filled->palette().color(filled->backgroundRole());
 }
 
-// 661 characters, as long as the path that once ran off a message box.
-QString longPath()
-{
-    return QStringLiteral("/home/player") + QStringLiteral("/saves").repeated(106)
-        + QStringLiteral("/tarkanis.zs1");
-}
-
 QPalette darkPalette()
 {
     QPalette dark;
@@ -238,14 +225,8 @@ private slots:
     void everyFocusStopIsNamed();
     void aboutBoxPictureAndButtonAreNamed();
     void pictureIsDrawnForItsSizeAndPixelRatio();
-    void contrastRatio_data();
-    void contrastRatio();
-    void readableInk_data();
-    void readableInk();
     void aboutBoxColoursAreReadable_data();
     void aboutBoxColoursAreReadable();
-    void longWordsAreShortenedInTheMiddle_data();
-    void longWordsAreShortenedInTheMiddle();
     void messageBoxStaysWithinTheScreen();
 
 private:
@@ -563,56 +544,6 @@ void WindowLayoutTest::pictureIsDrawnForItsSizeAndPixelRatio()
     QVERIFY(!picture.toImage().allGray());
 }
 
-void WindowLayoutTest::contrastRatio_data()
-{
-    QTest::addColumn<QColor>("first");
-    QTest::addColumn<QColor>("second");
-    QTest::addColumn<qreal>("ratio");
-
-    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
-    QTest::newRow("either way round") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
-    QTest::newRow("a colour on itself") << QColor(120, 30, 200) << QColor(120, 30, 200) << 1.0;
-    QTest::newRow("blue on white") << QColor(0, 0, 255) << QColor(Qt::white) << 8.59;
-    QTest::newRow("blue on a dark frame") << QColor(0, 0, 255) << QColor(53, 53, 53) << 1.43;
-    QTest::newRow("mid grey on white") << QColor(118, 118, 118) << QColor(Qt::white) << 4.54;
-}
-
-void WindowLayoutTest::contrastRatio()
-{
-    QFETCH(QColor, first);
-    QFETCH(QColor, second);
-    QFETCH(qreal, ratio);
-
-    QVERIFY2(std::abs(tarkanis::contrastRatio(first, second) - ratio) < 0.01,
-        qPrintable(QString::number(tarkanis::contrastRatio(first, second))));
-}
-
-void WindowLayoutTest::readableInk_data()
-{
-    QTest::addColumn<QColor>("first");
-    QTest::addColumn<QColor>("second");
-    QTest::addColumn<QColor>("background");
-    QTest::addColumn<QColor>("expected");
-
-    const QColor blue(0, 0, 255), link(120, 170, 255), dark(53, 53, 53), light(239, 239, 239);
-    QTest::newRow("the first readable one is kept") << blue << link << light << blue;
-    QTest::newRow("an unreadable one gives way") << blue << link << dark << link;
-    QTest::newRow("none readable on dark: white") << blue << QColor(60, 60, 60) << dark << QColor(Qt::white);
-    QTest::newRow("none readable on light: black")
-        << QColor(Qt::yellow) << QColor(Qt::white) << light << QColor(Qt::black);
-    QTest::newRow("an invalid colour is passed over") << QColor() << blue << light << blue;
-}
-
-void WindowLayoutTest::readableInk()
-{
-    QFETCH(QColor, first);
-    QFETCH(QColor, second);
-    QFETCH(QColor, background);
-    QFETCH(QColor, expected);
-
-    QCOMPARE(tarkanis::readableInk({ first, second }, background), expected);
-}
-
 void WindowLayoutTest::aboutBoxColoursAreReadable_data()
 {
     QTest::addColumn<bool>("dark");
@@ -657,53 +588,6 @@ void WindowLayoutTest::aboutBoxColoursAreReadable()
     }
     QCOMPARE(inkOf(box.Label5), palette.color(QPalette::Link));
     delete windows.box;
-}
-
-void WindowLayoutTest::longWordsAreShortenedInTheMiddle_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("shortened");
-
-    const QString path = longPath();
-    QTest::newRow("short message") << "The file \"/tmp/game.zs1\" does not exist." << false;
-    QTest::newRow("long message of short words")
-        << QStringLiteral("Score must be a number. ").repeated(30) << false;
-    QTest::newRow("long path") << "The file \"" + path + "\" does not exist." << true;
-    QTest::newRow("long path with a space")
-        << "The file \"" + path + " copy" + path + "\" is a folder." << true;
-    QTest::newRow("long path on a line of its own")
-        << "Reading failed:\r\n" + path + "\r\nNothing was changed." << true;
-}
-
-void WindowLayoutTest::longWordsAreShortenedInTheMiddle()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, shortened);
-
-    const QFontMetrics metrics(QApplication::font());
-    const int width = 300;
-    const QString result = shortenLongWords(text, metrics, width);
-    if (!shortened) {
-        QCOMPARE(result, text);
-        return;
-    }
-    QVERIFY(result.size() < text.size());
-    // The same words and gaps; each word that was too wide keeps its start and its end.
-    const QStringList before = text.split(QLatin1Char(' '));
-    const QStringList after = result.split(QLatin1Char(' '));
-    QCOMPARE(after.size(), before.size());
-    QCOMPARE(result.count(QStringLiteral("\r\n")), text.count(QStringLiteral("\r\n")));
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        for (const QString& word : after[i].split(QStringLiteral("\r\n")))
-            QVERIFY2(metrics.horizontalAdvance(word) <= width, qPrintable(word));
-        if (before[i] == after[i])
-            continue;
-        QVERIFY2(after[i].contains(QChar(0x2026)), qPrintable(after[i]));
-        const QString head = after[i].section(QChar(0x2026), 0, 0);
-        const QString tail = after[i].section(QChar(0x2026), 1);
-        QVERIFY(!head.isEmpty() && before[i].startsWith(head));
-        QVERIFY(!tail.isEmpty() && before[i].endsWith(tail));
-    }
 }
 
 void WindowLayoutTest::messageBoxStaysWithinTheScreen()

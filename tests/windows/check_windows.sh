@@ -17,11 +17,34 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here="$root/tests/windows"
-jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+# shellcheck source=scripts/lib/jobs.sh
+source "$root/scripts/lib/jobs.sh"
 
 step() {
     echo "== $* ($SECONDS s)"
 }
+
+# Everything this stage writes outside its build trees goes into one folder, removed at the end:
+# TMPDIR, and, for everything wine runs, HOME and the XDG folders (wine links a prefix's Desktop and
+# Documents into HOME). The cross Qt's cache stays the building user's own. Wine's menu builder,
+# which would write menu entries for the installed program into the desktop's menus, is off.
+# shellcheck source=scripts/lib/x_session.sh
+source "$root/scripts/lib/x_session.sh"
+export TARKANIS_WINDOWS_CACHE=${TARKANIS_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarkanis-editor}
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-windows.XXXXXX")
+mkdir "$work/tmp" "$work/home"
+export TMPDIR="$work/tmp" HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+editor_pid=
+X_SESSION_DIR='' X_SERVER_PID='' X_WM_PID=''
+cleanup() {
+    stop_process "$editor_pid"
+    [ -z "${WINEPREFIX:-}" ] || timeout 30 wineserver --kill 2>/dev/null || true
+    x_session_stop
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
 # The X server, window manager and input tools for the checks in a desktop session.
 "$root/scripts/install-deps.sh" windows windows-check
@@ -33,24 +56,46 @@ build_dir="$root/build-windows"
 step "Model and window tests under wine"
 # Now and then wine fails to start a program at all while many start at once ("wine client error:
 # Connection reset by peer" as its server ends; no output, an exit within milliseconds): about one
-# test in a hundred on two CPUs. Such a test is run again, up to twice; a test that really fails
-# fails all three times.
-(cd "$build_dir/windows" && ctest --output-on-failure --parallel "$jobs" --timeout 300 --repeat until-pass:3)
+# test in a hundred on two CPUs. Only such a test is run again, up to twice, each time said; any other
+# failure fails the stage at once, so that a flaky test shows.
+ctest_logs="$build_dir/windows/Testing/Temporary"
+run_windows_tests() {
+    (cd "$root" && ctest --preset windows "$@")
+}
+# The failed tests of the last run, and those of them that wine never started (unstarted_tests.awk),
+# each sorted, one a line.
+failed_tests() {
+    sed 's/^[0-9]*://' "$ctest_logs/LastTestsFailed.log" | sort
+}
+unstarted_tests() {
+    awk -f "$here/unstarted_tests.awk" "$ctest_logs/LastTest.log" | sort
+}
+status=0
+run_windows_tests || status=$?
+# The whole run's log, for the skipped checks below: a rerun writes a log of its own.
+cp "$ctest_logs/LastTest.log" "$ctest_logs/WholeRun.log"
+if [ "$status" -ne 0 ]; then
+    for ((rerun = 1; ; rerun++)); do
+        failed=$(failed_tests)
+        unstarted=$(unstarted_tests)
+        started=$(comm -23 <(echo "$failed") <(echo "$unstarted") | paste -sd ' ')
+        if [ -n "$started" ] || [ -z "$unstarted" ] || ((rerun > 2)); then
+            [ -n "$started" ] && echo "Failed under wine: $started" >&2
+            [ -n "$unstarted" ] && echo "Never started by wine, after $((rerun - 1)) reruns:" \
+                "$(paste -sd ' ' <<<"$unstarted")" >&2
+            exit 1
+        fi
+        echo "Rerun $rerun of the tests that wine never started: $(paste -sd ' ' <<<"$unstarted")"
+        # Each name as a regular expression of itself alone.
+        pattern=$(sed 's/[][\.*^$+?(){}|/]/\\&/g' <<<"$unstarted" | paste -sd '|')
+        run_windows_tests --tests-regex "^($pattern)\$" && break
+    done
+fi
 # Each check that cannot hold here, with the reason it gave.
 awk '/^\[ RUN      \]/ { test = $4 }
     /: Skipped$/ { getline why; print "skipped: " test ": " why }
     /^SKIP   : / { sub(/^SKIP   : /, "skipped: "); print }' \
-    "$build_dir/windows/Testing/Temporary/LastTest.log" | sort -u
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-windows.XXXXXX")
-editor_pid=
-cleanup() {
-    [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null
-    if [ -n "${WINEPREFIX:-}" ]; then wineserver --kill 2>/dev/null || true; fi
-    if [ "$(type -t x_session_stop)" = function ]; then x_session_stop; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+    "$ctest_logs/WholeRun.log" | sort -u
 
 step "Packages, twice"
 # Built twice from the same commit, some seconds apart: the second must be the same bytes as the first.
@@ -77,17 +122,23 @@ for package in "$installer" "$zip"; do
 done
 echo "Both builds made the same installer and zip, byte for byte"
 
-# shellcheck source=../../scripts/lib/x_session.sh
-source "$root/scripts/lib/x_session.sh"
-export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$work/wine" WINEDEBUG=-all
 
 # Wine's own processes (its desktop, the uninstaller's copy of itself) end when their work is done;
 # this waits for them, but not for ever.
 wine_settled() {
-    timeout 120 wineserver --wait
+    timeout 120 wineserver --wait || {
+        echo "wine's processes had not ended 120 s after their work (wineserver --wait timed out)" >&2
+        return 1
+    }
 }
 
-main_title='^Tarkanis Save State Editor$'
+# The main window's title, which the installer's folder and Start menu entry carry too, as the build
+# wrote it from the window itself.
+# shellcheck source=/dev/null # written by the build
+source "$build_dir/host/e2e/facts.sh"
+# shellcheck disable=SC2154 # set by that file
+main_title="^$main_window_title\$"
 
 # shows_its_window PROGRAM.exe: starts it on the X display and waits for its main window, then ends it.
 shows_its_window() {
@@ -95,13 +146,12 @@ shows_its_window() {
     editor_pid=$!
     local started=$SECONDS
     if ! wait_until 60 x_window_exists "$main_title"; then
-        echo "No window \"Tarkanis Save State Editor\" appeared within 60 s; the program's output:" >&2
+        echo "No window \"$main_window_title\" appeared within 60 s; the program's output:" >&2
         cat "$work/editor.log" >&2
         return 1
     fi
     echo "its window appeared after $((SECONDS - started)) s or less"
-    kill "$editor_pid" 2>/dev/null || true
-    wait "$editor_pid" 2>/dev/null || true
+    stop_process "$editor_pid"
     editor_pid=
     wine_settled
 }
@@ -109,8 +159,10 @@ shows_its_window() {
 # Made before any X session: wine links the prefix's Desktop and Documents folders into the home it
 # finds, which must outlive the sessions (each has a home of its own that goes with it).
 step "A fresh wine prefix"
-mkdir "$work/home"
-HOME="$work/home" wineboot --init >/dev/null 2>&1
+if ! timeout 300 wineboot --init >/dev/null 2>&1; then
+    echo "wineboot --init did not make the prefix $WINEPREFIX (failed, or timed out after 300 s)" >&2
+    exit 1
+fi
 wine_settled
 # The mark by which tests/windows/wine_run.sh knows a prefix is made.
 : >"$WINEPREFIX.made"
@@ -129,17 +181,17 @@ shows_its_window "$portable"
 step "Silent install"
 timeout 120 wine "$installer" /S
 wine_settled
-program_dir="$WINEPREFIX/drive_c/Program Files/Tarkanis Save State Editor"
-start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tarkanis Save State Editor"
+program_dir="$WINEPREFIX/drive_c/Program Files/$main_window_title"
+start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$main_window_title"
 for file in "$program_dir/tarkanis-editor.exe" "$program_dir/Uninstall.exe" "$program_dir/platforms/qwindows.dll" \
-    "$start_menu/Tarkanis Save State Editor.lnk"; do
+    "$start_menu/$main_window_title.lnk"; do
     [ -f "$file" ] || { echo "The installer did not install ${file#"$WINEPREFIX/"}" >&2; exit 1; }
 done
-installed='C:\Program Files\Tarkanis Save State Editor\tarkanis-editor.exe'
+installed="C:\\Program Files\\$main_window_title\\tarkanis-editor.exe"
 # The Start menu entry starts the program in a Documents folder, not among its libraries.
-if ! strings -el "$start_menu/Tarkanis Save State Editor.lnk" | grep -qi '\\Documents$'; then
+if ! strings -el "$start_menu/$main_window_title.lnk" | grep -qi '\\Documents$'; then
     echo "The Start menu entry's working folder is not a Documents folder:" >&2
-    strings -el "$start_menu/Tarkanis Save State Editor.lnk" >&2
+    strings -el "$start_menu/$main_window_title.lnk" >&2
     exit 1
 fi
 shows_its_window "$installed"
@@ -150,7 +202,7 @@ x_session_stop
 printf '#!/bin/sh\nexec "%s" --prefix "%s" --on-display "%s"\n' "$here/wine_run.sh" "$WINEPREFIX" "$installed" \
     >"$work/installed-editor"
 chmod +x "$work/installed-editor"
-E2E_WINE=1 E2E_ARTIFACTS="$build_dir" timeout 600 "$root/tests/e2e/run_e2e.sh" "$work/installed-editor"
+E2E_WINE=1 E2E_ARTIFACTS="$build_dir" E2E_FACTS="$build_dir/host/e2e/facts.sh" timeout 600 "$root/tests/e2e/run_e2e.sh" "$work/installed-editor"
 wine_settled
 # Loads, saves, the about box, cancelled dialogs and Exit leave nothing of Qt's in the registry.
 if wine reg query 'HKCU\Software\QtProject' >/dev/null 2>&1; then

@@ -5,18 +5,22 @@
 # build (tests/windows/wine.cmake), and that gtest_discover_tests uses to list the tests.
 #
 # Usage: wine_run.sh --prefix WINEPREFIX [--dlls DIR[:DIR...]] [--qtest | --on-display] PROGRAM.exe [ARGUMENTS...]
+#        wine_run.sh --prefix WINEPREFIX --server start|stop
 #   --dlls        folders searched for the libraries the program needs (the cross Qt's, MinGW's runtime)
 #   --qtest       the program is a Qt Test: its report goes to a file, which is then printed, because a
 #                 Qt Test under wine writes nothing that reaches the terminal
 #   --on-display  the program shows its windows on the X display through wine, with Qt's Windows
 #                 platform: the platform and theme that an X session names for Linux programs
 #                 (scripts/lib/x_session.sh) are not passed on
+#   --server      start: makes the prefix and keeps its wine server running until stop ends it (the
+#                 wine fixture of a cross build's tests, tests/windows/wine.cmake)
 #
 # Wine hands a Windows program none of the QT_* variables of its environment (it keeps them for its own
 # use), but passes WINEQT_FOO on as QT_FOO: each QT_ variable is given that way.
 set -euo pipefail
 
 prefix=
+server=
 dlls=
 qtest=false
 on_display=false
@@ -26,10 +30,11 @@ while [ $# -gt 0 ]; do
     --dlls) dlls=$2; shift 2 ;;
     --qtest) qtest=true; shift ;;
     --on-display) on_display=true; shift ;;
+    --server) server=$2; shift 2 ;;
     *) break ;;
     esac
 done
-if [ -z "$prefix" ] || [ $# -lt 1 ]; then
+if [ -z "$prefix" ] || { [ -z "$server" ] && [ $# -lt 1 ]; }; then
     echo "Usage: wine_run.sh --prefix WINEPREFIX [--dlls DIR[:DIR...]] [--qtest | --on-display] PROGRAM.exe [ARGUMENTS...]" >&2
     exit 2
 fi
@@ -38,8 +43,9 @@ if $on_display; then
 fi
 
 export WINEPREFIX=$prefix WINEDEBUG=-all
-# No Mono or Gecko: nothing here needs them, and wine would offer to download them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko: nothing here needs them, and wine would offer to download them. No menu builder:
+# it would write entries for the prefix's programs into the desktop's own menus.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 windows_path() {
     local path=${1//\//\\}
     echo "Z:$path"
@@ -65,14 +71,37 @@ made="$WINEPREFIX.made"
 if [ ! -f "$made" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     exec 9>"$WINEPREFIX.lock"
-    flock -w 300 9
+    if ! flock -w 300 9; then
+        echo "wine_run.sh: waited 300 s for another test to make the prefix $WINEPREFIX; giving up" >&2
+        exit 1
+    fi
     if [ ! -f "$made" ]; then
-        wineboot --init >/dev/null 2>&1
-        wineserver --wait
+        if ! timeout 300 wineboot --init >/dev/null 2>&1; then
+            echo "wine_run.sh: wineboot --init did not make $WINEPREFIX (failed, or timed out after 300 s)" >&2
+            exit 1
+        fi
+        if ! timeout 120 wineserver --wait; then
+            echo "wine_run.sh: wine's processes had not ended 120 s after wineboot (wineserver --wait timed out)" >&2
+            exit 1
+        fi
         : >"$made"
     fi
     exec 9>&-
 fi
+
+case $server in
+    "") ;;
+    # Detached from the test that starts it, and holding none of its output streams, so that ctest
+    # neither waits for it nor hands it the test's end. While it runs, no program's start has to wait
+    # for a server that is just ending. Wine's own services start with the first program and stay as
+    # long as the server: started here, they too hold no test's output open.
+    start)
+        setsid wineserver --persistent </dev/null >/dev/null 2>&1
+        exec wine cmd.exe /c exit </dev/null >/dev/null 2>&1
+        ;;
+    stop) exec wineserver --kill ;;
+    *) echo "--server takes start or stop, not $server" >&2 && exit 2 ;;
+esac
 
 if ! $qtest; then
     exec wine "$@"
