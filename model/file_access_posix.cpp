@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "file_access.h"
-#include "file_fault_hook.h"
+#include "file_system_calls.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,13 +12,17 @@
 namespace tarkanis {
 namespace {
 
-// Enough for any burst of signals a program meets in practice; a signal that arrives without end (a
-// misbehaving timer) must still let the call fail rather than spin.
-constexpr int InterruptRetries = 100;
-
 std::error_code systemError(int error)
 {
     return { error, std::system_category() };
+}
+
+// What a pread or a pwrite returned, with errno when it failed.
+systemcall::Moved movedBy(ssize_t result)
+{
+    if (result < 0)
+        return { 0, systemError(errno) };
+    return { static_cast<std::size_t>(result), {} };
 }
 
 FileStamp stampOf(const struct stat& info)
@@ -45,58 +49,7 @@ std::filesystem::file_type typeOf(mode_t mode)
     return file_type::unknown;
 }
 
-// One attempt of a call, through the test's hook when one is set: its error, or 0.
-template <typename Call> int attempt(FileCall call, Call&& system)
-{
-    if (FileFaultHook* hook = fileFaultHook()) {
-        const FileCallVerdict verdict = hook->before(call);
-        if (verdict.fail)
-            return verdict.fail.value();
-        const int error = system(verdict.atMost);
-        hook->after(call);
-        return verdict.failAfter ? verdict.failAfter.value() : error;
-    }
-    return system(call.size);
-}
-
-// Reads or writes all of `size` bytes from `offset` on. Returns 0, the system's error, or -1 when a read
-// finds the end of the file (a write that moves nothing is an I/O error).
-template <typename Transfer>
-int transferAll(FileCall::Kind kind, std::uint64_t offset, std::size_t size, Transfer&& transfer)
-{
-    std::size_t done = 0;
-    int interruptions = 0;
-    while (done < size) {
-        ssize_t moved = 0;
-        const int error = attempt({ kind, offset + done, size - done }, [&](std::size_t atMost) {
-            moved = atMost == 0 ? 0 : transfer(done, std::min(size - done, atMost));
-            return moved < 0 ? errno : 0;
-        });
-        if (error == EINTR && ++interruptions <= InterruptRetries)
-            continue;
-        if (error != 0)
-            return error;
-        if (moved == 0)
-            return kind == FileCall::Kind::Read ? -1 : EIO;
-        done += static_cast<std::size_t>(moved);
-        interruptions = 0;
-    }
-    return 0;
-}
-
-std::error_code transferResult(int error)
-{
-    return error == -1 ? make_error_code(FileCondition::EndOfFile)
-        : error != 0   ? systemError(error)
-                       : std::error_code();
-}
-
 } // namespace
-
-SystemFile::~SystemFile()
-{
-    release();
-}
 
 bool SystemFile::open(const std::filesystem::path& path, Access access, OpenFailure& failure)
 {
@@ -141,92 +94,60 @@ bool SystemFile::open(const std::filesystem::path& path, Access access, OpenFail
     return true;
 }
 
-std::error_code SystemFile::readAt(std::uint64_t offset, std::span<std::byte> bytes) const
+// A call that a signal interrupted before it moved anything fails with EINTR and is tried again, up to
+// 100 times in a row: more than any burst of signals a program meets in practice.
+const systemcall::Rules systemcall::rules { EINTR, 100, EIO };
+
+systemcall::Moved systemcall::readSome(std::intptr_t file, std::uint64_t offset, std::span<std::byte> bytes)
 {
-    const int fd = static_cast<int>(m_handle);
-    return transferResult(
-        transferAll(FileCall::Kind::Read, offset, bytes.size(), [&](std::size_t done, std::size_t count) {
-            return ::pread(fd, bytes.data() + done, count, static_cast<off_t>(offset + done));
-        }));
+    return movedBy(::pread(static_cast<int>(file), bytes.data(), bytes.size(), static_cast<off_t>(offset)));
 }
 
-std::error_code SystemFile::writeAt(std::uint64_t offset, std::span<const std::byte> bytes)
+systemcall::Moved systemcall::writeSome(
+    std::intptr_t file, std::uint64_t offset, std::span<const std::byte> bytes)
 {
-    const int fd = static_cast<int>(m_handle);
-    return transferResult(
-        transferAll(FileCall::Kind::Write, offset, bytes.size(), [&](std::size_t done, std::size_t count) {
-            return ::pwrite(fd, bytes.data() + done, count, static_cast<off_t>(offset + done));
-        }));
+    return movedBy(::pwrite(static_cast<int>(file), bytes.data(), bytes.size(), static_cast<off_t>(offset)));
 }
 
-std::error_code SystemFile::flush()
+std::error_code systemcall::flush(std::intptr_t file)
 {
-    const int fd = static_cast<int>(m_handle);
-    for (int interruptions = 0;;) {
-        const int error
-            = attempt({ FileCall::Kind::Flush }, [&](std::size_t) { return ::fsync(fd) != 0 ? errno : 0; });
-        if (error != EINTR || ++interruptions > InterruptRetries)
-            return error != 0 ? systemError(error) : std::error_code();
-    }
+    return ::fsync(static_cast<int>(file)) != 0 ? systemError(errno) : std::error_code();
 }
 
-std::error_code SystemFile::stamp(FileStamp& stamp) const
+std::error_code systemcall::stamp(std::intptr_t file, FileStamp& stamp)
 {
-    const int fd = static_cast<int>(m_handle);
     struct stat info { };
-    const int error = attempt(
-        { FileCall::Kind::Stamp }, [&](std::size_t) { return ::fstat(fd, &info) != 0 ? errno : 0; });
-    if (error != 0)
-        return systemError(error);
+    if (::fstat(static_cast<int>(file), &info) != 0)
+        return systemError(errno);
     stamp = stampOf(info);
     return {};
 }
 
-std::error_code SystemFile::whereLeads(const std::filesystem::path& path, PathTarget& target) const
+std::error_code systemcall::whereLeads(
+    std::intptr_t, const FileStamp& opened, const std::filesystem::path& path, PathTarget& target)
 {
     struct stat info { };
-    bool found = true;
-    const int error = attempt({ FileCall::Kind::Lookup }, [&](std::size_t) {
-        if (::stat(path.c_str(), &info) == 0)
-            return 0;
-        found = false;
-        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
-    });
-    if (error != 0)
-        return systemError(error);
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            return systemError(errno);
+        target = PathTarget::NoFile;
+        return {};
+    }
     // An open file keeps its device and inode numbers, so no other file can have them meanwhile.
-    target = !found ? PathTarget::NoFile
-        : static_cast<std::uint64_t>(info.st_dev) == m_opened.device
-            && static_cast<std::uint64_t>(info.st_ino) == m_opened.inode
+    target = static_cast<std::uint64_t>(info.st_dev) == opened.device
+            && static_cast<std::uint64_t>(info.st_ino) == opened.inode
         ? PathTarget::ThisFile
         : PathTarget::AnotherFile;
     return {};
 }
 
-std::error_code SystemFile::close()
+std::error_code systemcall::close(std::intptr_t file)
 {
-    const int fd = static_cast<int>(m_handle);
-    m_handle = -1;
-    FileFaultHook* hook = fileFaultHook();
-    const FileCallVerdict verdict = hook ? hook->before({ FileCall::Kind::Close }) : FileCallVerdict {};
-    // POSIX leaves the descriptor closed even when close reports EINTR, so it is never retried.
-    const int error = ::close(fd) != 0 ? errno : 0;
-    if (verdict.fail || verdict.failAfter)
-        return verdict.fail ? verdict.fail : verdict.failAfter;
-    return error != 0 && error != EINTR ? systemError(error) : std::error_code();
-}
-
-void SystemFile::release() noexcept
-{
-    // A close error here (NFS, for one, can report a late write error) says nothing about bytes that a
-    // flush has already confirmed, and a file released on a failure path has its failure reported
-    // already: the user could do nothing more with it.
-    if (m_handle < 0)
-        return;
-    if (FileFaultHook* hook = fileFaultHook())
-        hook->before({ FileCall::Kind::Close });
-    ::close(static_cast<int>(m_handle));
-    m_handle = -1;
+    // POSIX leaves the descriptor closed even when close reports EINTR, so it is never retried, and
+    // nothing was lost.
+    if (::close(static_cast<int>(file)) != 0 && errno != EINTR)
+        return systemError(errno);
+    return {};
 }
 
 } // namespace tarkanis

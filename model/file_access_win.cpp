@@ -2,11 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The system seam on Windows. Paths reach the system as UTF-16, through the wide functions only, never
-// through the ANSI code page, which cannot name every file. Windows does not interrupt a call with a
-// signal, so nothing here is tried again: a failed call is the failure.
+// through the ANSI code page, which cannot name every file.
 
 #include "file_access.h"
-#include "file_fault_hook.h"
+#include "file_system_calls.h"
 
 #include <algorithm>
 #include <cstring>
@@ -227,61 +226,25 @@ bool leadsToAFolder(const std::wstring& name)
     return folder;
 }
 
-// One attempt of a call, through the test's hook when one is set: its error, or none.
-template <typename Call> std::error_code attempt(FileCall call, Call&& system)
-{
-    if (FileFaultHook* hook = fileFaultHook()) {
-        const FileCallVerdict verdict = hook->before(call);
-        if (verdict.fail)
-            return verdict.fail;
-        const std::error_code error = system(verdict.atMost);
-        hook->after(call);
-        return verdict.failAfter ? verdict.failAfter : error;
-    }
-    return system(call.size);
-}
-
 // One call moves at most this much, so that a count always fits the DWORD the calls take.
 constexpr std::size_t LargestTransfer = 1u << 30;
 
-// Reads or writes all of `size` bytes from `offset` on, each call at an offset of its own (the
-// OVERLAPPED offset of a synchronous call), as pread and pwrite do, whatever the file pointer says.
-template <typename Transfer>
-std::error_code transferAll(FileCall::Kind kind, std::uint64_t offset, std::size_t size, Transfer&& transfer)
+// Each call at an offset of its own (the OVERLAPPED offset of a synchronous call), as pread and pwrite
+// do, whatever the file pointer says.
+OVERLAPPED at(std::uint64_t offset)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        DWORD moved = 0;
-        const std::error_code error = attempt({ kind, offset + done, size - done }, [&](std::size_t atMost) {
-            const auto count = static_cast<DWORD>(std::min({ size - done, atMost, LargestTransfer }));
-            if (count == 0)
-                return std::error_code();
-            OVERLAPPED at {};
-            at.Offset = static_cast<DWORD>((offset + done) & 0xFFFF'FFFFu);
-            at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
-            if (transfer(done, count, moved, at))
-                return std::error_code();
-            const DWORD failure = ::GetLastError();
-            // A read from the end on is not an error of the system's, only a file shorter than asked.
-            return kind == FileCall::Kind::Read && failure == ERROR_HANDLE_EOF ? std::error_code()
-                                                                               : systemError(failure);
-        });
-        if (error)
-            return error;
-        if (moved == 0)
-            return kind == FileCall::Kind::Read ? make_error_code(FileCondition::EndOfFile)
-                                                : systemError(ERROR_WRITE_FAULT);
-        done += moved;
-    }
-    return {};
+    OVERLAPPED overlapped {};
+    overlapped.Offset = static_cast<DWORD>(offset & 0xFFFF'FFFFu);
+    overlapped.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return overlapped;
+}
+
+DWORD countOf(std::size_t size)
+{
+    return static_cast<DWORD>(std::min(size, LargestTransfer));
 }
 
 } // namespace
-
-SystemFile::~SystemFile()
-{
-    release();
-}
 
 bool SystemFile::open(const std::filesystem::path& path, Access access, OpenFailure& failure)
 {
@@ -350,31 +313,35 @@ bool SystemFile::open(const std::filesystem::path& path, Access access, OpenFail
     return true;
 }
 
-std::error_code SystemFile::readAt(std::uint64_t offset, std::span<std::byte> bytes) const
+// Windows interrupts no call with a signal, so nothing is tried again: a failed call is the failure.
+const systemcall::Rules systemcall::rules { 0, 0, ERROR_WRITE_FAULT };
+
+systemcall::Moved systemcall::readSome(std::intptr_t file, std::uint64_t offset, std::span<std::byte> bytes)
 {
-    const HANDLE handle = handleOf(m_handle);
-    return transferAll(FileCall::Kind::Read, offset, bytes.size(),
-        [&](std::size_t done, DWORD count, DWORD& moved, OVERLAPPED& at) {
-            return ::ReadFile(handle, bytes.data() + done, count, &moved, &at) != 0;
-        });
+    DWORD moved = 0;
+    OVERLAPPED where = at(offset);
+    if (::ReadFile(handleOf(file), bytes.data(), countOf(bytes.size()), &moved, &where))
+        return { moved, {} };
+    const DWORD failure = ::GetLastError();
+    // A read from the end on is not an error of the system's, only a file shorter than asked.
+    return { 0, failure == ERROR_HANDLE_EOF ? std::error_code() : systemError(failure) };
 }
 
-std::error_code SystemFile::writeAt(std::uint64_t offset, std::span<const std::byte> bytes)
+systemcall::Moved systemcall::writeSome(
+    std::intptr_t file, std::uint64_t offset, std::span<const std::byte> bytes)
 {
-    const HANDLE handle = handleOf(m_handle);
-    return transferAll(FileCall::Kind::Write, offset, bytes.size(),
-        [&](std::size_t done, DWORD count, DWORD& moved, OVERLAPPED& at) {
-            return ::WriteFile(handle, bytes.data() + done, count, &moved, &at) != 0;
-        });
+    DWORD moved = 0;
+    OVERLAPPED where = at(offset);
+    if (::WriteFile(handleOf(file), bytes.data(), countOf(bytes.size()), &moved, &where))
+        return { moved, {} };
+    return { 0, lastError() };
 }
 
-std::error_code SystemFile::flush()
+std::error_code systemcall::flush(std::intptr_t file)
 {
-    const HANDLE handle = handleOf(m_handle);
-    const std::error_code error = attempt({ FileCall::Kind::Flush },
-        [&](std::size_t) { return ::FlushFileBuffers(handle) ? std::error_code() : lastError(); });
-    if (error)
-        return error;
+    const HANDLE handle = handleOf(file);
+    if (!::FlushFileBuffers(handle))
+        return lastError();
     // NTFS may set the times of a written file once more when its handle is closed, which would make
     // the stamp taken after this flush disagree with the file the next time it is opened. Times set
     // explicitly on a handle are kept at close, so the ones the writes gave are set again as they are.
@@ -389,67 +356,42 @@ std::error_code SystemFile::flush()
     return {};
 }
 
-std::error_code SystemFile::stamp(FileStamp& stamp) const
+std::error_code systemcall::stamp(std::intptr_t file, FileStamp& stamp)
 {
-    const HANDLE handle = handleOf(m_handle);
-    FileStamp taken;
-    const std::error_code error
-        = attempt({ FileCall::Kind::Stamp }, [&](std::size_t) { return stampOf(handle, taken); });
+    return stampOf(handleOf(file), stamp);
+}
+
+std::error_code systemcall::whereLeads(
+    std::intptr_t file, const FileStamp& opened, const std::filesystem::path& path, PathTarget& target)
+{
+    // A file deleted while it is open keeps its name until its last handle closes, and opening the
+    // name meanwhile fails as access denied: the file itself says that it is on its way out.
+    FILE_STANDARD_INFO standard {};
+    if (!::GetFileInformationByHandleEx(handleOf(file), FileStandardInfo, &standard, sizeof standard))
+        return lastError();
+    if (standard.DeletePending) {
+        target = PathTarget::NoFile;
+        return {};
+    }
+    const HANDLE named = openForAttributes(systemName(path));
+    if (named == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (!meansNotFound(error))
+            return systemError(error);
+        target = PathTarget::NoFile;
+        return {};
+    }
+    FileStamp found;
+    const std::error_code error = stampOf(named, found);
+    ::CloseHandle(named);
     if (!error)
-        stamp = taken;
+        target = found.sameFileAs(opened) ? PathTarget::ThisFile : PathTarget::AnotherFile;
     return error;
 }
 
-std::error_code SystemFile::whereLeads(const std::filesystem::path& path, PathTarget& target) const
+std::error_code systemcall::close(std::intptr_t file)
 {
-    const HANDLE handle = handleOf(m_handle);
-    return attempt({ FileCall::Kind::Lookup }, [&](std::size_t) {
-        // A file deleted while it is open keeps its name until its last handle closes, and opening the
-        // name meanwhile fails as access denied: the file itself says that it is on its way out.
-        FILE_STANDARD_INFO standard {};
-        if (!::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
-            return lastError();
-        if (standard.DeletePending) {
-            target = PathTarget::NoFile;
-            return std::error_code();
-        }
-        const HANDLE named = openForAttributes(systemName(path));
-        if (named == INVALID_HANDLE_VALUE) {
-            const DWORD error = ::GetLastError();
-            if (!meansNotFound(error))
-                return systemError(error);
-            target = PathTarget::NoFile;
-            return std::error_code();
-        }
-        FileStamp found;
-        const std::error_code error = stampOf(named, found);
-        ::CloseHandle(named);
-        if (!error)
-            target = found.sameFileAs(m_opened) ? PathTarget::ThisFile : PathTarget::AnotherFile;
-        return error;
-    });
-}
-
-std::error_code SystemFile::close()
-{
-    const HANDLE handle = handleOf(m_handle);
-    m_handle = -1;
-    FileFaultHook* hook = fileFaultHook();
-    const FileCallVerdict verdict = hook ? hook->before({ FileCall::Kind::Close }) : FileCallVerdict {};
-    const std::error_code error = ::CloseHandle(handle) ? std::error_code() : lastError();
-    return verdict.fail ? verdict.fail : verdict.failAfter ? verdict.failAfter : error;
-}
-
-void SystemFile::release() noexcept
-{
-    // A file released on a failure path has its failure reported already, and one released after a
-    // confirmed flush has its bytes on the disk: a failing close changes nothing for the user.
-    if (m_handle == -1)
-        return;
-    if (FileFaultHook* hook = fileFaultHook())
-        hook->before({ FileCall::Kind::Close });
-    ::CloseHandle(handleOf(m_handle));
-    m_handle = -1;
+    return ::CloseHandle(handleOf(file)) ? std::error_code() : lastError();
 }
 
 } // namespace tarkanis

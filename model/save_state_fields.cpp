@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <system_error>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace tarkanis {
@@ -99,9 +100,19 @@ const char* kindOfFile(std::filesystem::file_type type)
     }
 }
 
+// Why a read or a write of a save state failed, as the steps of both hand it on: the kind, the message
+// for the user, and the stamp where the kind has one.
+struct Failure {
+    SaveStateError::Kind kind;
+    std::string message;
+    std::optional<FileStamp> stamp;
+};
+
+// A step's outcome: empty when it succeeded.
+using Failed = std::optional<Failure>;
+
 // A save-state file open for one operation: the system's file with the game's rules and the messages
-// for the user. Anything but a regular file of at least MinimumSaveStateSize bytes is refused before a
-// byte is read or written.
+// for the user.
 class SaveStateFile {
 public:
     enum class Mode { Read, ReadWrite };
@@ -109,47 +120,58 @@ public:
     SaveStateFile(const std::filesystem::path& path, Mode mode)
         : m_path(path)
         , m_mode(mode)
+    { }
+
+    // Anything but a regular file of at least MinimumSaveStateSize bytes is refused before a byte is
+    // read or written.
+    Failed open()
     {
-        const bool reading = mode == Mode::Read;
-        OpenFailure failure { OpenFailure::Reason::NotFound, {} };
-        if (!m_file.open(path, reading ? SystemFile::Access::Read : SystemFile::Access::ReadWrite, failure)) {
-            switch (failure.reason) {
+        const bool reading = m_mode == Mode::Read;
+        OpenFailure why { OpenFailure::Reason::NotFound, {} };
+        if (!m_file.open(m_path, reading ? SystemFile::Access::Read : SystemFile::Access::ReadWrite, why)) {
+            switch (why.reason) {
             case OpenFailure::Reason::NotFound:
-                fail(SaveStateError::Kind::NotFound, "The file " + quotedPath(path) + " does not exist.");
+                return failure(
+                    SaveStateError::Kind::NotFound, "The file " + quotedPath(m_path) + " does not exist.");
             case OpenFailure::Reason::NotRegularFile:
-                fail(SaveStateError::Kind::NotRegularFile,
-                    quotedPath(path) + " is " + kindOfFile(failure.type) + ", not a save-state file.");
+                return failure(SaveStateError::Kind::NotRegularFile,
+                    quotedPath(m_path) + " is " + kindOfFile(why.type) + ", not a save-state file.");
             case OpenFailure::Reason::CannotOpen:
-                fail(reading ? SaveStateError::Kind::CannotOpenForReading
-                             : SaveStateError::Kind::CannotOpenForWriting,
-                    "The file " + quotedPath(path) + " cannot be opened for "
-                        + (reading ? "reading" : "writing") + ": " + reason(failure.error) + ".");
+                return failure(reading ? SaveStateError::Kind::CannotOpenForReading
+                                       : SaveStateError::Kind::CannotOpenForWriting,
+                    "The file " + quotedPath(m_path) + " cannot be opened for "
+                        + (reading ? "reading" : "writing") + ": " + reason(why.error) + ".");
             case OpenFailure::Reason::CannotExamine:
-                failSystemCall(SaveStateError::Kind::ReadFailed, "Reading", failure.error);
+                break;
             }
+            // Opened, but the system would not say what it is.
+            return systemCallFailure(SaveStateError::Kind::ReadFailed, "Reading", why.error);
         }
         // The size rule is the game's: the last field must lie inside the file.
         const std::uintmax_t size = m_file.opened().size;
         if (size < MinimumSaveStateSize)
-            fail(SaveStateError::Kind::TooShort,
-                "The file " + quotedPath(path) + " is " + std::to_string(size)
+            return failure(SaveStateError::Kind::TooShort,
+                "The file " + quotedPath(m_path) + " is " + std::to_string(size)
                     + " bytes long, but a Tarkanis save state has at least "
                     + std::to_string(MinimumSaveStateSize) + " bytes.");
+        return {};
     }
 
     const FileStamp& opened() const noexcept { return m_file.opened(); }
 
-    void readAt(std::uint64_t offset, std::span<std::byte> bytes) const
+    Failed readAt(std::uint64_t offset, std::span<std::byte> bytes) const
     {
         const std::error_code error = m_file.readAt(offset, bytes);
         if (error == FileCondition::EndOfFile)
-            fail(SaveStateError::Kind::ReadFailed,
+            return failure(SaveStateError::Kind::ReadFailed,
                 "The file " + quotedPath(m_path)
                     + " ended early while it was read; it may have been shortened meanwhile.");
         if (error)
-            failSystemCall(SaveStateError::Kind::ReadFailed, "Reading", error);
+            return systemCallFailure(SaveStateError::Kind::ReadFailed, "Reading", error);
+        return {};
     }
 
+    // The system's errors as they are, for the steps of a save that word their own messages.
     std::error_code tryReadAt(std::uint64_t offset, std::span<std::byte> bytes) const
     {
         return m_file.readAt(offset, bytes);
@@ -163,26 +185,27 @@ public:
     std::error_code tryWhereNameLeads(PathTarget& target) const { return m_file.whereLeads(m_path, target); }
 
     // Reports a failed close, which can be the first sign of a lost write.
-    void close()
+    Failed close()
     {
         if (const std::error_code error = m_file.close())
-            failSystemCall(
+            return systemCallFailure(
                 m_mode == Mode::Read ? SaveStateError::Kind::ReadFailed : SaveStateError::Kind::WriteFailed,
                 "Closing", error);
+        return {};
     }
     // Once a flush has confirmed the bytes, a failing close cannot lose them: the file is released and
     // its error is not reported.
     void closeAfterSync() noexcept { m_file.release(); }
 
-    [[noreturn]] void fail(SaveStateError::Kind kind, const std::string& what) const
+    Failure failure(SaveStateError::Kind kind, const std::string& what) const
     {
-        throw SaveStateError(kind, m_path, what);
+        return { kind, what, std::nullopt };
     }
     // The error is taken as an argument, before building the message can change the system's.
-    [[noreturn]] void failSystemCall(
+    Failure systemCallFailure(
         SaveStateError::Kind kind, const char* action, const std::error_code& error) const
     {
-        fail(kind,
+        return failure(kind,
             std::string(action) + " the file " + quotedPath(m_path) + " failed: " + reason(error) + ".");
     }
 
@@ -259,15 +282,15 @@ std::string recover(SaveStateFile& file, const AllFieldBytes& before)
     return "The file was left as it was.";
 }
 
-[[noreturn]] void failWrite(SaveStateFile& file, const std::filesystem::path& path,
-    const AllFieldBytes& before, const std::string& what)
+Failure writeFailure(SaveStateFile& file, const std::filesystem::path& path, const AllFieldBytes& before,
+    const std::string& what)
 {
     const std::string outcome = recover(file, before);
     std::optional<FileStamp> stamp { FileStamp {} };
     if (file.tryStamp(*stamp))
         stamp.reset();
-    throw SaveStateError(SaveStateError::Kind::WriteFailed, path,
-        "Writing the file " + quotedPath(path) + " failed: " + what + ". " + outcome, stamp);
+    return { SaveStateError::Kind::WriteFailed,
+        "Writing the file " + quotedPath(path) + " failed: " + what + ". " + outcome, stamp };
 }
 
 // Reads the fields back and compares each with the bytes this save wrote into it: `differing` gets the
@@ -293,7 +316,7 @@ std::error_code readBack(
 // opened, so this is a change in the middle of the save. It is reported, never taken as success, and
 // the file is left as that program left it: its length is never "repaired", since a length this save
 // did not make cannot be told from one it did.
-[[noreturn]] void failChangedWhileWriting(
+Failure changedWhileWriting(
     SaveStateFile& file, const std::filesystem::path& path, const AllFieldBytes& written)
 {
     std::vector<std::string> found;
@@ -311,7 +334,7 @@ std::error_code readBack(
     std::string what;
     for (std::size_t i = 0; i < found.size(); ++i)
         what += (i == 0 ? ": " : "; ") + found[i];
-    file.fail(SaveStateError::Kind::ChangedWhileWriting,
+    return file.failure(SaveStateError::Kind::ChangedWhileWriting,
         "The file " + quotedPath(path) + " was changed by another program while it was being saved" + what
             + ". Load it again to see what it holds.");
 }
@@ -325,20 +348,18 @@ std::filesystem::path fileNamedBy(const std::filesystem::path& path)
 }
 
 // `found`: the stamp of the file as the check found it, for a save that writes anyway to expect.
-[[noreturn]] void failChangedOnDisk(
-    const std::filesystem::path& path, const FileStamp& found, const FileStamp& expected)
+Failure changedOnDisk(const std::filesystem::path& path, const FileStamp& found, const FileStamp& expected)
 {
     const std::string what = found.sameFileAs(expected)
         ? "The file " + quotedPath(path) + " has changed on disk since it was loaded."
         : "The name " + quotedPath(path)
             + " now stands for another file than the one loaded: " + quotedPath(fileNamedBy(path)) + ".";
-    throw SaveStateError(SaveStateError::Kind::ChangedOnDisk, path, what, found);
+    return { SaveStateError::Kind::ChangedOnDisk, what, found };
 }
 
 // The descriptor wrote into the file it opened, whatever became of its name meanwhile; the user must
 // not take the file that the name leads to now for the one that holds the values shown.
-[[noreturn]] void failNameLeadsElsewhere(
-    const SaveStateFile& file, const std::filesystem::path& path, PathTarget target)
+Failure nameLeadsElsewhere(const SaveStateFile& file, const std::filesystem::path& path, PathTarget target)
 {
     const std::string what = target == PathTarget::AnotherFile
         ? "replaced the file " + quotedPath(path)
@@ -348,7 +369,7 @@ std::filesystem::path fileNamedBy(const std::filesystem::path& path)
         : "removed or moved the file " + quotedPath(path)
             + " while it was being saved, so no file has that name now: the values shown went into the "
               "file that had it.";
-    file.fail(SaveStateError::Kind::NameLeadsElsewhere, "Another program " + what);
+    return file.failure(SaveStateError::Kind::NameLeadsElsewhere, "Another program " + what);
 }
 
 // Each field is checked against the file's length just before its write, so that no write extends a
@@ -364,19 +385,25 @@ std::filesystem::path fileNamedBy(const std::filesystem::path& path)
 // the field. Where that end is the length seen at opening and the fields past the cut were written as
 // zeros (or the cut falls at or inside the last field), the read-back finds what it expects and the
 // save is silent.
-FileStamp writeFields(
+// Returns the file's stamp once the values are on the disk, or why not.
+std::variant<FileStamp, Failure> writeFields(
     const std::filesystem::path& path, const SaveStateValues& values, const FileStamp* expected)
 {
     SaveStateFile file(path, SaveStateFile::Mode::ReadWrite);
+    if (Failed failed = file.open())
+        return std::move(*failed);
     // Compared on this descriptor, the one that then writes: a rename or a new link between the check and
     // the writes cannot slip in.
     if (expected && file.opened() != *expected)
-        failChangedOnDisk(path, file.opened(), *expected);
+        return changedOnDisk(path, file.opened(), *expected);
 
     // Keep what the fields hold now, so that a write that fails part-way can put it back.
     AllFieldBytes before {};
-    for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i)
-        file.readAt(SaveStateFieldMap[i].offset(), fieldSpan(SaveStateFieldMap[i], before[i]));
+    for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i) {
+        if (Failed failed
+            = file.readAt(SaveStateFieldMap[i].offset(), fieldSpan(SaveStateFieldMap[i], before[i])))
+            return std::move(*failed);
+    }
 
     AllFieldBytes written {};
     for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i)
@@ -386,17 +413,17 @@ FileStamp writeFields(
         const SaveStateField& field = SaveStateFieldMap[i];
         FileStamp now;
         if (const std::error_code error = file.tryStamp(now))
-            failWrite(file, path, before, reason(error));
+            return writeFailure(file, path, before, reason(error));
         if (i == 0 && now != file.opened())
-            failChangedOnDisk(path, now, file.opened());
+            return changedOnDisk(path, now, file.opened());
         if (now.size < fieldEnd(field))
-            failChangedWhileWriting(file, path, written);
+            return changedWhileWriting(file, path, written);
         if (const std::error_code error = file.tryWriteAt(field.offset(), fieldSpan(field, written[i])))
-            failWrite(file, path, before, reason(error));
+            return writeFailure(file, path, before, reason(error));
     }
     // Success means the bytes are on the storage device, not only in the system's cache.
     if (const std::error_code error = file.trySync())
-        failWrite(file, path, before, reason(error));
+        return writeFailure(file, path, before, reason(error));
 
     FileStamp after;
     std::vector<std::string_view> differing;
@@ -408,17 +435,47 @@ FileStamp writeFields(
     if (!error)
         error = file.tryWhereNameLeads(target);
     if (error)
-        file.fail(SaveStateError::Kind::WriteFailed,
+        return file.failure(SaveStateError::Kind::WriteFailed,
             "The values were written into the file " + quotedPath(path)
                 + ", but checking the file afterwards failed: " + reason(error) + ".");
     // Before any change in the file's own bytes: whatever the read-back found is in a file that the
     // name no longer leads to.
     if (target != PathTarget::ThisFile)
-        failNameLeadsElsewhere(file, path, target);
+        return nameLeadsElsewhere(file, path, target);
     if (after.size != file.opened().size || !differing.empty())
-        failChangedWhileWriting(file, path, written);
+        return changedWhileWriting(file, path, written);
     file.closeAfterSync();
     return after;
+}
+
+Failed readFields(const std::filesystem::path& path, SaveStateValues& values, FileStamp& stamp)
+{
+    SaveStateFile file(path, SaveStateFile::Mode::Read);
+    if (Failed failed = file.open())
+        return failed;
+    for (const SaveStateField& field : SaveStateFieldMap) {
+        FieldBytes bytes {};
+        if (Failed failed = file.readAt(field.offset(), fieldSpan(field, bytes)))
+            return failed;
+        setFieldValue(values, field.id, decode(field, bytes));
+    }
+    if (Failed failed = file.close())
+        return failed;
+    stamp = file.opened();
+    return {};
+}
+
+// Where a caller takes the failure as an exception.
+[[noreturn]] void raise(const std::filesystem::path& path, Failure failure)
+{
+    throw SaveStateError(failure.kind, path, failure.message, std::move(failure.stamp));
+}
+
+FileStamp stampOrRaise(const std::filesystem::path& path, std::variant<FileStamp, Failure> written)
+{
+    if (Failure* failure = std::get_if<Failure>(&written))
+        raise(path, std::move(*failure));
+    return std::get<FileStamp>(written);
 }
 
 } // namespace
@@ -451,43 +508,37 @@ SaveStateValues readSaveState(const std::filesystem::path& path)
 
 SaveStateValues readSaveState(const std::filesystem::path& path, FileStamp& stamp)
 {
-    SaveStateFile file(path, SaveStateFile::Mode::Read);
     SaveStateValues values;
-    for (const SaveStateField& field : SaveStateFieldMap) {
-        FieldBytes bytes {};
-        file.readAt(field.offset(), fieldSpan(field, bytes));
-        setFieldValue(values, field.id, decode(field, bytes));
-    }
-    file.close();
-    stamp = file.opened();
+    if (Failed failed = readFields(path, values, stamp))
+        raise(path, std::move(*failed));
     return values;
 }
 
 FileStamp writeSaveState(const std::filesystem::path& path, const SaveStateValues& values)
 {
-    return writeFields(path, values, nullptr);
+    return stampOrRaise(path, writeFields(path, values, nullptr));
 }
 
 FileStamp writeSaveState(
     const std::filesystem::path& path, const SaveStateValues& values, const FileStamp& expected)
 {
-    return writeFields(path, values, &expected);
+    return stampOrRaise(path, writeFields(path, values, &expected));
 }
 
 SaveOutcome trySaveState(
     const std::filesystem::path& path, const SaveStateValues& values, const FileStamp& expected)
 {
-    try {
-        return { SaveOutcome::Kind::Written, writeSaveState(path, values, expected), false, {} };
-    } catch (const SaveStateError& error) {
-        if (error.kind() == SaveStateError::Kind::ChangedOnDisk && error.stamp())
-            return { SaveOutcome::Kind::ChangedOnDisk, error.stamp(), !error.stamp()->sameFileAs(expected),
-                error.what() };
-        // Only a failed write's stamp is the file as this save left it.
-        return { SaveOutcome::Kind::Failed,
-            error.kind() == SaveStateError::Kind::WriteFailed ? error.stamp() : std::nullopt, false,
-            error.what() };
-    }
+    std::variant<FileStamp, Failure> written = writeFields(path, values, &expected);
+    if (const FileStamp* stamp = std::get_if<FileStamp>(&written))
+        return { SaveOutcome::Kind::Written, *stamp, false, {} };
+    Failure& failure = std::get<Failure>(written);
+    if (failure.kind == SaveStateError::Kind::ChangedOnDisk && failure.stamp)
+        return { SaveOutcome::Kind::ChangedOnDisk, failure.stamp, !failure.stamp->sameFileAs(expected),
+            std::move(failure.message) };
+    // Only a failed write's stamp is the file as this save left it.
+    return { SaveOutcome::Kind::Failed,
+        failure.kind == SaveStateError::Kind::WriteFailed ? failure.stamp : std::nullopt, false,
+        std::move(failure.message) };
 }
 
 } // namespace tarkanis

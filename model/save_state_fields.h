@@ -3,6 +3,21 @@
 
 #pragma once
 
+// The game's fields and the reading and writing of save-state files. How each layer reports a failure:
+// - The system seam (file_access.h) returns a std::error_code, and words nothing for the user.
+// - Below the public calls, every step of a read or a write returns its failure as a value (its kind,
+//   the user's message and, where the kind has one, a stamp), which the step above passes on: every
+//   way out of a save, the put-back after a failed write among them, stands in its code as a return.
+//   Nothing is thrown inside the model to be caught a few lines up.
+// - trySaveState gives the window's Save that value as a SaveOutcome: Save asks the user about a
+//   change on disk and tries again, which a plain value says as plainly as a loop.
+// - readSaveState and writeSaveState throw it as a SaveStateError, built from the same value. Load
+//   has one thing to do with any failure (show it, keep what the boxes came from), and the tests,
+//   the fuzzer and the benchmarks end a case on a failure: one catch, with the kind, the path and the
+//   message in one object, is simpler for them than a check after every call.
+// - setFieldValue throws std::out_of_range: a value outside a field's range is the caller's mistake,
+//   not a file's.
+
 #include "file_access.h"
 
 #include <algorithm>
@@ -173,7 +188,8 @@ SaveStateValues readSaveState(const std::filesystem::path& path, FileStamp& stam
 // and its write, which that write extends again up to the field's end. Where this restores the length
 // seen at opening and the bytes read back are those written (the last field's end, or fields written
 // as zeros past the cut), the save is silent. A crash or a power loss part-way can still leave some
-// fields new and some old, as any in-place write can.
+// fields new and some old, as any in-place write can. A failure is thrown as SaveStateError; trySaveState
+// returns the same failure.
 FileStamp writeSaveState(const std::filesystem::path& path, const SaveStateValues& values);
 // The same, but refuses with Kind::ChangedOnDisk, before writing anything, when the opened file's stamp is
 // not `expected`. The comparison is made on the descriptor that then writes.
@@ -197,7 +213,7 @@ struct SaveOutcome {
     std::string message; // for the user; empty when written
 };
 
-// writeSaveState with `expected`, its error given as the outcome instead of thrown.
+// writeSaveState with `expected`, its failure given as the outcome instead of thrown.
 SaveOutcome trySaveState(
     const std::filesystem::path& path, const SaveStateValues& values, const FileStamp& expected);
 
