@@ -25,6 +25,8 @@ another program changed since it was loaded is written only after asking.]])
 
 if(WIN32)
     set(CPACK_GENERATOR NSIS ZIP)
+    # The installer's commands below are written as NSIS reads them, quotes and backslashes included.
+    set(CPACK_VERBATIM_VARIABLES ON)
     set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-x64")
     # A folder of its own under Program Files, named after the program rather than its version, so
     # that a newer installer replaces an older one.
@@ -33,22 +35,47 @@ if(WIN32)
     set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
     # A 64-bit installer for a 64-bit program: it writes into the 64-bit Program Files and registry
     # view, and runs where the 32-bit subsystem is missing (a wine without its 32-bit half, for one).
-    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+    # And no file dates in it: each file is dated when it is installed, so that two builds of one
+    # commit make the same installer.
+    # The line at the foot of each page names the program rather than the tool that made the installer
+    # (CPack's own setting for it writes an option that makensis refuses outside Windows).
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode
+  SetDateSave off
+  BrandingText \"${TARKANIS_DISPLAY_NAME} ${PROJECT_VERSION}\"")
     set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
     set(CPACK_NSIS_PACKAGE_NAME "${TARKANIS_DISPLAY_NAME}")
     set(CPACK_NSIS_DISPLAY_NAME "${TARKANIS_DISPLAY_NAME}")
     # The program lies at the top of the installed folder, beside its libraries.
     set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
-    set(CPACK_PACKAGE_EXECUTABLES tarkanis-editor "${TARKANIS_DISPLAY_NAME}")
+    # The Start menu entry starts the program in the Documents folder rather than in its own, so that
+    # nothing it is asked for starts among its libraries and plugins; CPack's own entries would take
+    # the program's folder.
+    set(shortcut "$SMPROGRAMS\\$STARTMENU_FOLDER\\${TARKANIS_DISPLAY_NAME}.lnk")
+    set(CPACK_NSIS_CREATE_ICONS_EXTRA "
+  StrCpy $OUTDIR \"$DOCUMENTS\"
+  CreateShortCut \"${shortcut}\" \"$INSTDIR\\tarkanis-editor.exe\"
+  SetOutPath \"$INSTDIR\"")
+    set(CPACK_NSIS_DELETE_ICONS_EXTRA "
+  Delete \"$SMPROGRAMS\\$MUI_TEMP\\${TARKANIS_DISPLAY_NAME}.lnk\"")
     set(CPACK_NSIS_INSTALLED_ICON_NAME tarkanis-editor.exe)
     set(CPACK_NSIS_MUI_ICON "${TARKANIS_WINDOWS_ICON}")
     set(CPACK_NSIS_MUI_UNIICON "${TARKANIS_WINDOWS_ICON}")
+    set(CPACK_NSIS_MUI_HEADERIMAGE "${TARKANIS_INSTALLER_HEADER}")
+    set(CPACK_NSIS_MUI_WELCOMEFINISHPAGE_BITMAP "${TARKANIS_INSTALLER_SIDE}")
+    set(CPACK_NSIS_MUI_UNWELCOMEFINISHPAGE_BITMAP "${TARKANIS_INSTALLER_SIDE}")
     set(CPACK_NSIS_URL_INFO_ABOUT "${PROJECT_HOMEPAGE_URL}")
     set(CPACK_NSIS_CONTACT "${CPACK_PACKAGE_CONTACT}")
     # An earlier version is uninstalled first, rather than leaving two entries in the system's list.
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+    # CPack's uninstaller removes the program's key but leaves the maker's, empty; this one goes too
+    # when nothing else of the maker's is in it.
+    set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "
+  DeleteRegKey SHCTX \"Software\\${TARKANIS_VENDOR}\\${TARKANIS_APP_ID}\"
+  DeleteRegKey /ifempty SHCTX \"Software\\${TARKANIS_VENDOR}\"")
     set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
     set(CPACK_STRIP_FILES ON)
+    set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/ReproducibleArchives.cmake")
+    set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/ReproducibleArchives.cmake")
     include(CPack)
     return()
 endif()

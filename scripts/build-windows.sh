@@ -162,13 +162,29 @@ build_cross_qt() {
     local qt_build="$cache/build-$qt_key"
     rm -rf "$qt_build" "$qt_prefix"
     mkdir -p "$qt_build" "$qt_prefix"
+    # The patches go into a copy of this build's own: the fetched source serves every configuration.
+    local qt_source="$qt_build/source" patch_file
+    cp -a "$tree" "$qt_source"
+    for patch_file in "${qt_patches[@]}"; do
+        patch -d "$qt_source" -p1 --quiet --forward <"$patch_file"
+    done
+    # Import libraries that load their DLL on the first call, found before MinGW's own.
+    local delay_dir="$qt_build/delay-load" entry dll
+    mkdir -p "$delay_dir"
+    for entry in "${delay_loaded[@]}"; do
+        dll=${entry%%:*}
+        printf 'LIBRARY %s\nEXPORTS\n%s\n' "$dll" "${entry#*:}" | tr ',' '\n' >"$delay_dir/${dll%.dll}.def"
+        x86_64-w64-mingw32-dlltool --input-def "$delay_dir/${dll%.dll}.def" \
+            --output-delaylib "$delay_dir/lib$(tr '[:upper:]' '[:lower:]' <<<"${dll%.dll}").a"
+    done
     # The installed Qt's qt.toolchain.cmake loads the toolchain it was built with: a copy of its own,
     # so that it never depends on this tree.
     cp "$toolchain" "$qt_prefix/mingw-w64-x86_64.cmake"
     echo "Building Qt $qt_version for Windows in $qt_build (the log is $qt_prefix/build.log)"
     : >"$qt_prefix/build.log"
-    (cd "$qt_build" && qt_step 1800 configure "$tree/configure" -prefix "$qt_prefix" "${configure_options[@]}" \
-        -- -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/mingw-w64-x86_64.cmake" "${configure_cmake_options[@]}") \
+    (cd "$qt_build" && qt_step 1800 configure "$qt_source/configure" -prefix "$qt_prefix" "${configure_options[@]}" \
+        -- -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/mingw-w64-x86_64.cmake" "${configure_cmake_options[@]}" \
+        -DCMAKE_SHARED_LINKER_FLAGS="-L$delay_dir" -DCMAKE_MODULE_LINKER_FLAGS="-L$delay_dir") \
         && qt_step 10800 build cmake --build "$qt_build" \
         && qt_step 1800 install cmake --install "$qt_build" \
         || exit 1
@@ -198,9 +214,20 @@ configure_options=(
 configure_cmake_options=(
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DFEATURE_testlib=ON
 )
+# Qt links Direct3D 9 and 11, DXGI and DirectWrite for its GPU back ends, its adapter check and one
+# font engine, none of which a raster-only program needs at start; loaded with Qt, they cost each start
+# (under wine they bring its OpenGL and LLVM). These libraries are linked to load on the first call
+# instead: each DLL with the functions Qt imports from it.
+delay_loaded=(
+    d3d9.dll:Direct3DCreate9 d3d11.dll:D3D11CreateDevice dxgi.dll:CreateDXGIFactory1,CreateDXGIFactory2
+    DWrite.dll:DWriteCreateFactory
+)
+# The project's changes to Qt's source, each with its reason at its head.
+qt_patches=("$root"/scripts/patches/qtbase-*.patch)
 configure_hash=$( {
-    printf '%s\n' "${configure_options[@]}" -- "${configure_cmake_options[@]}" -- "$tool_versions"
-    cat "$toolchain"
+    printf '%s\n' "${configure_options[@]}" -- "${configure_cmake_options[@]}" -- "$tool_versions" -- \
+        "${delay_loaded[@]}"
+    cat "$toolchain" "${qt_patches[@]}"
 } | sha256sum | cut -c1-12)
 qt_key="qtbase-${qt_version}_mingw-${compiler_version}_${configure_hash}"
 qt_prefix="$cache/$qt_key"

@@ -5,6 +5,8 @@
 
 #include "text_box.h"
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -38,13 +40,27 @@ QWidget* create(const Control& control, QWidget* container)
     return nullptr;
 }
 
-QFont fontOf(const ControlFont& font)
+// A control's own font. Where its family is missing, the family the window's ordinary text is drawn in
+// takes its place, rather than whatever the platform's matching finds (on Windows, where none of its
+// guesses is installed, the first family it lists, often a serif): a window shows one family.
+QFont fontOf(const ControlFont& font, const QWidget* container)
 {
-    QFont result(qtText(font.family));
-    result.setStyleHint(QFont::SansSerif); // the platform's own sans-serif where that family is missing
+    QFont result;
+    result.setFamilies({ qtText(font.family), QFontInfo(container->font()).family() });
+    result.setStyleHint(QFont::SansSerif);
     result.setPointSizeF(font.pointSize);
     result.setBold(font.bold);
     return result;
+}
+
+// The same for the ordinary font, the system's own, where its family is missing (wine without its
+// fonts has no Tahoma): the first of the stand-ins that is installed.
+void standInForMissingOrdinaryFamilies()
+{
+    for (const QString& family : QApplication::font().families()) {
+        if (QFont::substitutes(family).isEmpty())
+            QFont::insertSubstitutions(family, standInFamilies());
+    }
 }
 
 bool intersects(const TwipsRect& a, const TwipsRect& b)
@@ -104,8 +120,17 @@ QSize pushButtonMargins(const QPushButton* button)
     return option.rect.size() - contents.size();
 }
 
+const QStringList& standInFamilies()
+{
+    static const QStringList families { QStringLiteral("Segoe UI"), QStringLiteral("Tahoma"),
+        QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+        QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans") };
+    return families;
+}
+
 std::vector<QWidget*> buildControls(std::span<const Control> table, QObject* window, QWidget* client)
 {
+    standInForMissingOrdinaryFamilies();
     std::vector<QWidget*> controls;
     controls.reserve(table.size());
     for (const Control& control : table) {
@@ -117,7 +142,7 @@ std::vector<QWidget*> buildControls(std::span<const Control> table, QObject* win
         QWidget* widget = create(control, container);
         widget->setObjectName(qtText(control.name));
         if (!control.font.family.empty())
-            widget->setFont(fontOf(control.font));
+            widget->setFont(fontOf(control.font, container));
         if (control.hidden)
             widget->hide();
         control.keep(window, widget);

@@ -9,6 +9,7 @@
 
 #include "twips.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <span>
@@ -87,8 +88,14 @@ template <auto Member, std::size_t Index> void keepAt(QObject* window, QWidget* 
 // A text of a table, written in UTF-8, as Qt holds it.
 QString qtText(std::string_view utf8);
 
+// Sans-serif interface families, widely installed, in the order they stand in for the system's own
+// interface font where its family is missing.
+const QStringList& standInFamilies();
+
 // Creates the table's controls in `client`, each in the container named before it, gives each its
 // caption, font and visibility, and keeps each in its member of `window`. Returns them in table order.
+// A control whose own font family is missing is drawn in the window's ordinary family, and that, where
+// it is missing, in the first installed stand-in.
 std::vector<QWidget*> buildControls(std::span<const Control> table, QObject* window, QWidget* client);
 
 // The window's one scale factor: the smallest, never below 1, at which every label's and button's

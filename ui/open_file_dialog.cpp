@@ -5,6 +5,7 @@
 
 #include "user_interaction.h"
 
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace tarkanis {
@@ -13,10 +14,21 @@ OpenFileDialog::OpenFileDialog(UserInteraction& interaction)
     : m_interaction(interaction)
 { }
 
+QString OpenFileDialog::startFile() const
+{
+#ifdef Q_OS_WIN
+    // Started from the Start menu or Explorer, the working folder is the program's own, among its
+    // libraries and plugins: until a file has been loaded, the dialog starts where users keep files.
+    if (m_fileName.isEmpty())
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+#endif
+    return m_fileName;
+}
+
 void OpenFileDialog::showOpen(QWidget* parent)
 {
     const QString chosen
-        = m_interaction.chooseFileToOpen(parent, m_dialogTitle, toQtFilter(m_filter), m_fileName);
+        = m_interaction.chooseFileToOpen(parent, m_dialogTitle, toQtFilter(m_filter), startFile());
     if (!chosen.isEmpty())
         m_fileName = chosen;
 }

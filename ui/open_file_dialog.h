@@ -27,6 +27,9 @@ public:
 
     // The filter in Qt's "Description (patterns);;..." form.
     static QString toQtFilter(const QString& filter);
+    // Where the dialog starts: the current file; before there is one, on Windows, the user's
+    // Documents folder, elsewhere wherever Qt's dialog starts.
+    QString startFile() const;
 
 private:
     UserInteraction& m_interaction;

@@ -4,6 +4,9 @@
 #include "user_interaction.h"
 
 #include "message_text.h"
+#ifdef Q_OS_WIN
+#include "registry_set_aside.h"
+#endif
 
 #include <QFileDialog>
 #include <QSettings>
@@ -32,40 +35,9 @@ void keepNoSettingsOnDisk()
 // On Windows the native format is the registry (HKEY_CURRENT_USER\Software\QtProject), which setPath()
 // cannot move. There, what the dialog would read is set aside while it is open, and what it writes when
 // it is destroyed is replaced by what was there before, so that a run reads nothing and leaves the
-// registry as it found it. The group belongs to every Qt program's file dialog; only its contents are
-// touched.
-class DialogSettingsSetAside {
-public:
-    DialogSettingsSetAside()
-    {
-        m_existed = m_settings.childGroups().contains(Group);
-        m_settings.beginGroup(Group);
-        for (const QString& key : m_settings.allKeys())
-            m_values.insert(key, m_settings.value(key));
-        m_settings.endGroup();
-        m_settings.remove(Group);
-        m_settings.sync();
-    }
-    ~DialogSettingsSetAside()
-    {
-        m_settings.remove(Group);
-        if (m_existed) {
-            m_settings.beginGroup(Group);
-            for (auto value = m_values.cbegin(); value != m_values.cend(); ++value)
-                m_settings.setValue(value.key(), value.value());
-            m_settings.endGroup();
-        }
-        m_settings.sync();
-    }
-    DialogSettingsSetAside(const DialogSettingsSetAside&) = delete;
-    DialogSettingsSetAside& operator=(const DialogSettingsSetAside&) = delete;
-
-private:
-    static inline const QString Group = QStringLiteral("FileDialog");
-    QSettings m_settings { QSettings::UserScope, QStringLiteral("QtProject") };
-    bool m_existed = false;
-    QVariantMap m_values;
-};
+// registry as it found it, down to the keys Qt's settings make on the way. The group belongs to every
+// Qt program's file dialog; only its contents are touched.
+const wchar_t* const DialogSettingsKey = L"Software\\QtProject\\OrganizationDefaults\\FileDialog";
 #endif
 
 } // namespace
@@ -79,7 +51,7 @@ QString QtUserInteraction::chooseFileToOpen(
     QWidget* parent, const QString& title, const QString& filter, const QString& startFile)
 {
 #ifdef Q_OS_WIN
-    const DialogSettingsSetAside setAside;
+    const RegistrySetAside setAside(DialogSettingsKey);
 #endif
     return QFileDialog::getOpenFileName(parent, title, startFile, filter);
 }

@@ -4,6 +4,10 @@
 #include "open_file_dialog.h"
 #include "scripted_interaction.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace tarkanis;
@@ -53,7 +57,16 @@ void OpenFileDialogTest::keepsTheFileNameAcrossShowings()
     QCOMPARE(dialog.fileName(), QStringLiteral("/saves/two.zs2"));
 
     QCOMPARE(interaction.fileRequests.size(), 3u);
+#ifdef Q_OS_WIN
+    // Not in the program's own folder, where it was started from the Start menu.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(!documents.isEmpty());
+    QCOMPARE(interaction.fileRequests[0].startFile, documents);
+    QVERIFY(QFileInfo(documents).isDir());
+    QVERIFY(QDir(documents) != QDir(QCoreApplication::applicationDirPath()));
+#else
     QCOMPARE(interaction.fileRequests[0].startFile, QString());
+#endif
     QCOMPARE(interaction.fileRequests[1].startFile, QStringLiteral("/saves/one.zs1"));
     QCOMPARE(interaction.fileRequests[2].title, QStringLiteral("Pick"));
     QCOMPARE(interaction.fileRequests[2].filter, QStringLiteral("States (*.zs*)"));

@@ -8,6 +8,7 @@
 
 #include "about_box.h"
 #include "colour_contrast.h"
+#include "control_table.h"
 #include "event_loop_wait.h"
 #include "long_path.h"
 #include "main_form.h"
@@ -18,8 +19,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -30,6 +33,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTest>
+#include <algorithm>
 
 using namespace tarkanis;
 using namespace tarkanis::test;
@@ -284,6 +288,8 @@ private slots:
     void frameCaptionsGetTheirRoom_data();
     void frameCaptionsGetTheirRoom();
     void windowsFollowAStyleChange();
+    void everyCaptionIsInOneFamily_data();
+    void everyCaptionIsInOneFamily();
     void narrowFontAndThinFramesGiveTheTwipsLayoutExactly_data();
     void narrowFontAndThinFramesGiveTheTwipsLayoutExactly();
     void everyNeedGetsItsPixelsAtTheFactor();
@@ -472,6 +478,53 @@ void WindowLayoutTest::windowsFollowAStyleChange()
     QVERIFY(eventually([&] { return windows.box->width() > aboutBefore.width(); }));
     CHECK_BOTH_WHOLE(windows);
     CHECK_CENTRED_ON_SCREEN(*windows.box);
+    delete windows.box;
+}
+
+void WindowLayoutTest::everyCaptionIsInOneFamily_data()
+{
+    QTest::addColumn<QString>("ordinaryFamily"); // empty: the platform's font as it is
+
+    QTest::newRow("the platform's font") << QString();
+    QTest::newRow("an ordinary family that is not installed") << QStringLiteral("Tarkanis Nowhere Sans");
+}
+
+// The about box's bold captions ask for a family that Linux, wine and new Windows lack, and the
+// ordinary font may be missing too (wine without its fonts has no Tahoma): each must then be drawn in
+// the ordinary family, or in the first installed stand-in for it, never in one the matching happens on.
+void WindowLayoutTest::everyCaptionIsInOneFamily()
+{
+    QFETCH(QString, ordinaryFamily);
+    QFont ordinary = m_font;
+    if (!ordinaryFamily.isEmpty())
+        ordinary.setFamilies({ ordinaryFamily });
+    QApplication::setFont(ordinary);
+    QString expected = ordinary.family();
+    if (!QFontDatabase::hasFamily(expected)) {
+        const QStringList& standIns = standInFamilies();
+        const auto installed = std::find_if(standIns.begin(), standIns.end(),
+            [](const QString& family) { return QFontDatabase::hasFamily(family); });
+        if (installed == standIns.end())
+            QSKIP("Neither the ordinary family nor any stand-in for it is installed");
+        expected = *installed;
+    }
+
+    BothWindows windows;
+    QVERIFY(windows.box);
+    QStringList seen;
+    for (const QWidget* window :
+        { static_cast<const QWidget*>(&windows.form), static_cast<const QWidget*>(windows.box) }) {
+        for (const QWidget* widget : window->findChildren<QWidget*>()) {
+            if (qobject_cast<const QLabel*>(widget) || qobject_cast<const QGroupBox*>(widget)
+                || qobject_cast<const QPushButton*>(widget) || qobject_cast<const QLineEdit*>(widget)
+                || qobject_cast<const QMenuBar*>(widget)) {
+                const QString family = QFontInfo(widget->font()).family();
+                if (family != expected)
+                    seen << widget->objectName() + QStringLiteral(": ") + family;
+            }
+        }
+    }
+    QVERIFY2(seen.isEmpty(), qPrintable(QStringLiteral("not in %1: %2").arg(expected, seen.join(u", "))));
     delete windows.box;
 }
 

@@ -11,6 +11,8 @@
 #     end-to-end test (tests/e2e/run_e2e.sh): its window appears, its file dialog loads a save state,
 #     and the saves change only the bytes of the nine fields;
 #   - the uninstaller, run silently, removes the program's folder and its Start menu entry.
+# The packages are built twice and must be the same bytes; the program must leave nothing of Qt's in
+# the registry, and the uninstaller nothing of the maker's.
 # Every wait is bounded. Usage: tests/windows/check_windows.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -95,13 +97,30 @@ awk '/^\[ RUN      \]/ { test = $4 }
     /^SKIP   : / { sub(/^SKIP   : /, "skipped: "); print }' \
     "$ctest_logs/WholeRun.log" | sort -u
 
-step "Packages"
-packages=$("$root/scripts/package-windows.sh" | tail -n 2)
-installer=$(sed -n 1p <<<"$packages")
-zip=$(sed -n 2p <<<"$packages")
+step "Packages, twice"
+# Built twice from the same commit, some seconds apart: the second must be the same bytes as the first.
+"$root/scripts/package-windows.sh" | tee "$work/packages.log" | grep '^SHA-256 '
+installer=$(tail -n 2 "$work/packages.log" | sed -n 1p)
+zip=$(tail -n 2 "$work/packages.log" | sed -n 2p)
 for package in "$installer" "$zip"; do
     [ -f "$package" ] || { echo "scripts/package-windows.sh did not make $package" >&2; exit 1; }
+    (cd "$(dirname "$package")" && sha256sum --quiet -c "$(basename "$package").sha256")
 done
+mkdir "$work/first"
+cp "$installer" "$zip" "$work/first/"
+sleep 2
+"$root/scripts/package-windows.sh" >"$work/packages-again.log"
+for package in "$installer" "$zip"; do
+    first="$work/first/$(basename "$package")"
+    if ! cmp "$first" "$package"; then
+        echo "Two builds of the same commit made different $(basename "$package") files" >&2
+        if [ "$package" = "$zip" ]; then
+            diff <(unzip -Z -l "$first") <(unzip -Z -l "$package") >&2 || true
+        fi
+        exit 1
+    fi
+done
+echo "Both builds made the same installer and zip, byte for byte"
 
 export WINEPREFIX="$work/wine" WINEDEBUG=-all
 
@@ -169,6 +188,12 @@ for file in "$program_dir/tarkanis-editor.exe" "$program_dir/Uninstall.exe" "$pr
     [ -f "$file" ] || { echo "The installer did not install ${file#"$WINEPREFIX/"}" >&2; exit 1; }
 done
 installed="C:\\Program Files\\$main_window_title\\tarkanis-editor.exe"
+# The Start menu entry starts the program in a Documents folder, not among its libraries.
+if ! strings -el "$start_menu/$main_window_title.lnk" | grep -qi '\\Documents$'; then
+    echo "The Start menu entry's working folder is not a Documents folder:" >&2
+    strings -el "$start_menu/$main_window_title.lnk" >&2
+    exit 1
+fi
 shows_its_window "$installed"
 
 step "The installed program, driven through its windows"
@@ -179,6 +204,12 @@ printf '#!/bin/sh\nexec "%s" --prefix "%s" --on-display "%s"\n' "$here/wine_run.
 chmod +x "$work/installed-editor"
 E2E_WINE=1 E2E_ARTIFACTS="$build_dir" E2E_FACTS="$build_dir/host/e2e/facts.sh" timeout 600 "$root/tests/e2e/run_e2e.sh" "$work/installed-editor"
 wine_settled
+# Loads, saves, the about box, cancelled dialogs and Exit leave nothing of Qt's in the registry.
+if wine reg query 'HKCU\Software\QtProject' >/dev/null 2>&1; then
+    echo "The program left HKEY_CURRENT_USER\\Software\\QtProject:" >&2
+    wine reg query 'HKCU\Software\QtProject' /s >&2
+    exit 1
+fi
 
 step "Silent uninstall"
 timeout 120 wine "$program_dir/Uninstall.exe" /S
@@ -190,4 +221,9 @@ for left in "$program_dir" "$start_menu"; do
         exit 1
     fi
 done
+if wine reg query 'HKLM\Software\Nebula Works' >/dev/null 2>&1; then
+    echo "The uninstaller left HKEY_LOCAL_MACHINE\\Software\\Nebula Works:" >&2
+    wine reg query 'HKLM\Software\Nebula Works' /s >&2
+    exit 1
+fi
 step "The Windows stage passed"

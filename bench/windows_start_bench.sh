@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Measures the Windows editor's start under wine against bench/window/floor_window_win32, a window of
+# the system's own with the same menus and one label, side by side in one run, in a private X server
+# with no window manager: the time from starting each program to the X server mapping its window,
+# and each one's peak memory, as bench/window_bench.sh measures them on Linux. The editor is the one
+# the packages hold (its folder from the install rules, stripped); one more start of it, with wine's
+# log of loaded libraries, tells which of Direct3D, DXGI, DirectWrite and OpenGL it loads. The wine
+# server of the run's own prefix keeps running between the starts, as on a desktop.
+# A benchmark, not a test: it prints figures and fails only when it cannot measure.
+#
+# Usage: bench/windows_start_bench.sh [BUILD_DIR]   (default build-windows-bench; built with
+# scripts/build-windows.sh). RUNS (default 11) start-ups of each program.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${1:-$root/build-windows-bench}
+runs=${RUNS:-11}
+# No program the script starts may live longer than this, whatever goes wrong.
+life=300
+
+"$root/scripts/install-deps.sh" windows windows-check
+"$root/scripts/build-windows.sh" "$build_dir" >/dev/null
+cross="$build_dir/windows"
+# The windows preset leaves the benchmarks out; of them, only the floor is built here.
+cmake "$cross" -DTARKANIS_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build "$cross" --target floor_window_win32 >/dev/null
+
+# shellcheck source=../scripts/lib/x_session.sh
+source "$root/scripts/lib/x_session.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-windows-bench.XXXXXX")
+listener_pid=
+cleanup() {
+    if [ -n "$listener_pid" ]; then
+        kill "$listener_pid" 2>/dev/null || true
+    fi
+    if [ -n "${WINEPREFIX:-}" ]; then
+        wineserver --kill 2>/dev/null || true
+    fi
+    if [ -n "${X_SESSION_DIR:-}" ]; then
+        x_session_stop
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "windows_start_bench: $*" >&2
+    exit 1
+}
+# shellcheck source=../scripts/lib/start_up_measure.sh
+source "$root/scripts/lib/start_up_measure.sh"
+
+cmake --install "$cross" --prefix "$work/editor" --strip >/dev/null
+editor="$work/editor/tarkanis-editor.exe"
+# Executables of a Windows build lie at the top of its tree, beside the libraries they need.
+floor="$cross/floor_window_win32.exe"
+if [ ! -f "$editor" ] || [ ! -f "$floor" ]; then
+    fail "the build has no $editor or $floor"
+fi
+main_title='^Tarkanis Save State Editor$'
+floor_title='^Floor window$'
+
+echo "Windows start under $(wine --version 2>/dev/null): $(date -u +%Y-%m-%d), $(nproc) CPUs, $(uname -sr), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+
+export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir "$work/home"
+HOME="$work/home" wineboot --init >/dev/null 2>&1
+timeout 120 wineserver --wait
+x_session_start || fail "no X session"
+unset QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME
+wineserver --persistent="$life"
+
+# Which of the graphics and text libraries the editor loads before its window is shown.
+WINEDEBUG=+loaddll timeout -k 5 "$life" wine "$editor" >"$work/loaddll.log" 2>&1 &
+loaddll_pid=$!
+wait_until 60 x_window_exists "$main_title" || fail "the editor did not show its window"
+kill "$(xdotool getwindowpid "$(x_window_named "$main_title")")"
+reap "$loaddll_pid" 10 || true
+loaded=$(grep -o -i -E '(d3d9|d3d11|dxgi|dwrite|opengl32|wined3d)\.dll' "$work/loaddll.log" | tr '[:upper:]' '[:lower:]' | sort -u | tr '\n' ' ')
+echo "Loaded by the editor up to its window: ${loaded:-none of d3d9, d3d11, dxgi, dwrite, opengl32, wined3d}"
+
+# The wine server keeps running between the starts (a persistent one, started above).
+editor_command=(wine "$editor") floor_command=(wine "$floor")
+compare_start_ups 60 "$runs" floor_win32 ""
