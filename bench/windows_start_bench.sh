@@ -20,11 +20,8 @@ runs=${RUNS:-11}
 life=300
 
 "$root/scripts/install-deps.sh" windows windows-check
-"$root/scripts/build-windows.sh" "$build_dir" >/dev/null
+TARKANIS_WINDOWS_PRESET=windows-benchmark "$root/scripts/build-windows.sh" "$build_dir" >/dev/null
 cross="$build_dir/windows"
-# The windows preset leaves the benchmarks out; of them, only the floor is built here.
-cmake "$cross" -DTARKANIS_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$cross" --target floor_window_win32 >/dev/null
 
 # shellcheck source=../scripts/lib/x_session.sh
 source "$root/scripts/lib/x_session.sh"
@@ -59,7 +56,11 @@ floor="$cross/floor_window_win32.exe"
 if [ ! -f "$editor" ] || [ ! -f "$floor" ]; then
     fail "the build has no $editor or $floor"
 fi
-main_title='^Tarkanis Save State Editor$'
+# The main window's title, as the build wrote it from the window itself.
+# shellcheck source=/dev/null # written by the build
+source "$build_dir/host/e2e/facts.sh"
+# shellcheck disable=SC2154 # set by that file
+main_title="^$main_window_title\$"
 floor_title='^Floor window$'
 
 echo "Windows start under $(wine --version 2>/dev/null): $(date -u +%Y-%m-%d), $(nproc) CPUs, $(uname -sr), load average $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -14,6 +14,7 @@
 #   TARKANIS_WINDOWS_CACHE  where the cross Qt is kept
 #                           (default: ${XDG_CACHE_HOME:-$HOME/.cache}/tarkanis-editor)
 #   TARKANIS_WINDOWS_TESTS  OFF builds the program only (default ON)
+#   TARKANIS_WINDOWS_PRESET the configure preset of the cross build (default windows)
 # The last line printed is the cross build's folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -253,8 +254,15 @@ cmake --build "$build_dir/host" --target render_icon e2e_facts
 # Qt's own toolchain file, which the preset names inside the cross Qt, finds that Qt wherever its
 # folder now is, and loads the project's.
 export TARKANIS_CROSS_QT=$qt_prefix TARKANIS_HOST_RENDER_ICON=$build_dir/host/resources/render_icon
-preset=windows
+preset=${TARKANIS_WINDOWS_PRESET:-windows}
 [ "${TARKANIS_WINDOWS_TESTS:-ON}" = OFF ] && preset=windows-program
-cmake --preset "$preset" -B "$build_dir/windows"
+# A tree configured against another cross Qt (one whose key has changed since) keeps that Qt's paths in
+# its cache, and may point at a Qt that is gone: such a tree is configured afresh.
+fresh=()
+tree_cache="$build_dir/windows/CMakeCache.txt"
+if [ -f "$tree_cache" ] && ! grep -qF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$qt_prefix/" "$tree_cache"; then
+    fresh=(--fresh)
+fi
+cmake --preset "$preset" -B "$build_dir/windows" "${fresh[@]}"
 cmake --build "$build_dir/windows"
 echo "$build_dir/windows"
