@@ -133,6 +133,15 @@ wine_settled() {
     }
 }
 
+# registry_key_gone KEY WHO: fails, showing what is there, when the prefix's registry still has KEY.
+registry_key_gone() {
+    if wine reg query "$1" >/dev/null 2>&1; then
+        echo "$2 left $1 in the registry:" >&2
+        wine reg query "$1" /s >&2
+        exit 1
+    fi
+}
+
 # The main window's title, which the installer's folder and Start menu entry carry too, as the build
 # wrote it from the window itself.
 # shellcheck source=/dev/null # written by the build
@@ -205,11 +214,7 @@ chmod +x "$work/installed-editor"
 E2E_WINE=1 E2E_ARTIFACTS="$build_dir" E2E_FACTS="$build_dir/host/e2e/facts.sh" timeout 600 "$root/tests/e2e/run_e2e.sh" "$work/installed-editor"
 wine_settled
 # Loads, saves, the about box, cancelled dialogs and Exit leave nothing of Qt's in the registry.
-if wine reg query 'HKCU\Software\QtProject' >/dev/null 2>&1; then
-    echo "The program left HKEY_CURRENT_USER\\Software\\QtProject:" >&2
-    wine reg query 'HKCU\Software\QtProject' /s >&2
-    exit 1
-fi
+registry_key_gone 'HKCU\Software\QtProject' "The program"
 
 step "Silent uninstall"
 timeout 120 wine "$program_dir/Uninstall.exe" /S
@@ -221,9 +226,5 @@ for left in "$program_dir" "$start_menu"; do
         exit 1
     fi
 done
-if wine reg query 'HKLM\Software\Nebula Works' >/dev/null 2>&1; then
-    echo "The uninstaller left HKEY_LOCAL_MACHINE\\Software\\Nebula Works:" >&2
-    wine reg query 'HKLM\Software\Nebula Works' /s >&2
-    exit 1
-fi
+registry_key_gone 'HKLM\Software\Nebula Works' "The uninstaller"
 step "The Windows stage passed"
