@@ -3,10 +3,14 @@
 
 #include "message_text.h"
 
+#include <QEvent>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
+#include <algorithm>
+#include <utility>
 
 namespace tarkanis {
 
@@ -32,15 +36,87 @@ QString shortenLongWords(const QString& text, const QFontMetrics& metrics, int w
     return shortened;
 }
 
+namespace {
+
+// Gives the box the text with its long words shortened to `width`, and the whole text in its details
+// whenever something had to be shortened.
+void showShortened(QMessageBox& box, const QString& text, const QFontMetrics& metrics, int width)
+{
+    const QString shown = shortenLongWords(text, metrics, width);
+    if (shown != box.text())
+        box.setText(shown);
+    if (shown != text && box.detailedText() != text)
+        box.setDetailedText(text);
+}
+
+// The width the box gives its text is known only once it is shown and laid out, and it may be less than
+// a third of a small screen: the icon and the margins take their share of the box's own width limit,
+// more of it in newer Qt. The label's font, too, may be another than the box's, or change. So whenever
+// a word of the label runs past its width, the whole text is shortened again to that width, in the
+// label's own font.
+class WordFitter : public QObject {
+public:
+    WordFitter(QMessageBox& box, QLabel& label, QString text, int width)
+        : QObject(&box)
+        , box_(box)
+        , label_(label)
+        , text_(std::move(text))
+        , width_(width)
+    {
+        setObjectName(name());
+        label.installEventFilter(this);
+        showShortened(box_, text_, label_.fontMetrics(), width_);
+    }
+
+    // The name that finds the one that a box has, so that new text for the box replaces it rather than
+    // adding a filter.
+    static QString name() { return QStringLiteral("tarkanis_word_fitter"); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Resize || type == QEvent::FontChange)
+            && label_.isVisible())
+            fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        const QFontMetrics metrics = label_.fontMetrics();
+        const int shownWidth = label_.contentsRect().width();
+        if (shownWidth <= 0 || shortenLongWords(box_.text(), metrics, shownWidth) == box_.text())
+            return;
+        // Only ever narrower: the words never grow back, so a box that lays itself out anew for the
+        // shorter text cannot make this go back and forth.
+        width_ = std::min(width_, shownWidth);
+        showShortened(box_, text_, metrics, width_);
+    }
+
+    QMessageBox& box_;
+    QLabel& label_;
+    const QString text_;
+    int width_;
+};
+
+} // namespace
+
 void setMessageText(QMessageBox& box, const QString& text)
 {
-    // A third of the screen: the box stays well inside it, and a shortened path keeps to about a line.
+    // At most a third of the screen: the box stays well inside it, and a shortened path keeps to about a
+    // line.
     const QScreen* screen = box.screen();
     const int width = screen ? screen->availableGeometry().width() / 3 : 400;
-    const QString shown = shortenLongWords(text, box.fontMetrics(), width);
-    box.setText(shown);
-    if (shown != text)
-        box.setDetailedText(text);
+    // The words are measured in the font the label shows them in, which a style may make other than
+    // the box's.
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    delete box.findChild<QObject*>(WordFitter::name(), Qt::FindDirectChildrenOnly);
+    if (label) {
+        new WordFitter(box, *label, text, width);
+        return;
+    }
+    showShortened(box, text, box.fontMetrics(), width);
 }
 
 } // namespace tarkanis

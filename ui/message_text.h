@@ -15,7 +15,8 @@ namespace tarkanis {
 // `width` pixels; the other words, and the line breaks, stay as they are.
 QString shortenLongWords(const QString& text, const QFontMetrics& metrics, int width);
 
-// Gives the box the text, its long words shortened to a third of the screen's width, with the whole
+// Gives the box the text, its long words shortened to a third of the screen's width, or to the width
+// of the box's text once it is shown if that is less, in the font the text is shown in; with the whole
 // text in its details whenever something had to be shortened.
 void setMessageText(QMessageBox& box, const QString& text);
 

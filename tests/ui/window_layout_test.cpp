@@ -28,6 +28,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
@@ -302,6 +303,7 @@ private slots:
     void pictureIsDrawnForItsSizeAndPixelRatio();
     void aboutBoxColoursAreReadable_data();
     void aboutBoxColoursAreReadable();
+    void messageBoxStaysWithinTheScreen_data();
     void messageBoxStaysWithinTheScreen();
 
 private:
@@ -771,13 +773,45 @@ void WindowLayoutTest::aboutBoxColoursAreReadable()
     delete windows.box;
 }
 
+void WindowLayoutTest::messageBoxStaysWithinTheScreen_data()
+{
+    // The text of a message box may be in another font than the box: one the application gives its
+    // labels, or one a style sheet gives the label, which reaches it only when the box is shown.
+    QTest::addColumn<QString>("classFont"); // the class that a larger font is given to, if any
+    QTest::addColumn<QString>("styleSheet");
+
+    QTest::newRow("the box's own font") << QString() << QString();
+    QTest::newRow("a larger font for labels") << QStringLiteral("QLabel") << QString();
+    QTest::newRow("a larger font from a style sheet")
+        << QString() << QStringLiteral("#qt_msgbox_label { font-size: 13pt; }");
+}
+
 void WindowLayoutTest::messageBoxStaysWithinTheScreen()
 {
+    QFETCH(QString, classFont);
+    QFETCH(QString, styleSheet);
+
     const QString path = longPath();
     QCOMPARE(path.size(), 661);
     const QString text = "The file \"" + path + "\" does not exist.";
 
+    QMessageBox plain(QMessageBox::Warning, QStringLiteral("Tarkanis"), QString(), QMessageBox::Ok);
+    setMessageText(plain, QStringLiteral("The file \"/tmp/game.zs1\" does not exist."));
+    QCOMPARE(plain.text(), QStringLiteral("The file \"/tmp/game.zs1\" does not exist."));
+    QVERIFY(plain.detailedText().isEmpty());
+
+    const QFont appFont = QApplication::font();
+    const auto restoreFont = qScopeGuard([&] {
+        if (!classFont.isEmpty())
+            QApplication::setFont(appFont, classFont.toLatin1().constData());
+    });
+    if (!classFont.isEmpty()) {
+        QFont larger = appFont;
+        larger.setPointSizeF(appFont.pointSizeF() * 1.5);
+        QApplication::setFont(larger, classFont.toLatin1().constData());
+    }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Tarkanis"), QString(), QMessageBox::Ok);
+    box.setStyleSheet(styleSheet);
     setMessageText(box, text);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
@@ -787,17 +821,14 @@ void WindowLayoutTest::messageBoxStaysWithinTheScreen()
     // text would be cut at the edge.
     const auto* shown = box.findChild<const QLabel*>(QStringLiteral("qt_msgbox_label"));
     QVERIFY(shown);
+    if (!classFont.isEmpty() || !styleSheet.isEmpty())
+        QVERIFY(shown->font().pointSizeF() > box.font().pointSizeF());
     for (const QString& word : shown->text().split(QRegularExpression(QStringLiteral("\\s+"))))
         QVERIFY2(
             shown->fontMetrics().horizontalAdvance(word) <= shown->contentsRect().width(), qPrintable(word));
     QCOMPARE(box.detailedText(), text);
     QVERIFY(box.text().startsWith(QStringLiteral("The file \"/ho")));
-    QVERIFY(box.text().endsWith(QStringLiteral(".zs1\" does not exist.")));
-
-    QMessageBox plain(QMessageBox::Warning, QStringLiteral("Tarkanis"), QString(), QMessageBox::Ok);
-    setMessageText(plain, QStringLiteral("The file \"/tmp/game.zs1\" does not exist."));
-    QCOMPARE(plain.text(), QStringLiteral("The file \"/tmp/game.zs1\" does not exist."));
-    QVERIFY(plain.detailedText().isEmpty());
+    QVERIFY2(box.text().endsWith(QStringLiteral(".zs1\" does not exist.")), qPrintable(box.text()));
 }
 
 QTEST_MAIN(WindowLayoutTest)
