@@ -58,14 +58,14 @@ class WordFitter : public QObject {
 public:
     WordFitter(QMessageBox& box, QLabel& label, QString text, int width)
         : QObject(&box)
-        , box_(box)
-        , label_(label)
-        , text_(std::move(text))
-        , width_(width)
+        , m_box(box)
+        , m_label(label)
+        , m_text(std::move(text))
+        , m_width(width)
     {
         setObjectName(name());
         label.installEventFilter(this);
-        showShortened(box_, text_, label_.fontMetrics(), width_);
+        showShortened(m_box, m_text, m_label.fontMetrics(), m_width);
     }
 
     // The name that finds the one that a box has, so that new text for the box replaces it rather than
@@ -76,7 +76,7 @@ public:
     {
         const QEvent::Type type = event->type();
         if ((type == QEvent::Show || type == QEvent::Resize || type == QEvent::FontChange)
-            && label_.isVisible())
+            && m_label.isVisible())
             fit();
         return QObject::eventFilter(watched, event);
     }
@@ -84,20 +84,20 @@ public:
 private:
     void fit()
     {
-        const QFontMetrics metrics = label_.fontMetrics();
-        const int shownWidth = label_.contentsRect().width();
-        if (shownWidth <= 0 || shortenLongWords(box_.text(), metrics, shownWidth) == box_.text())
+        const QFontMetrics metrics = m_label.fontMetrics();
+        const int shownWidth = m_label.contentsRect().width();
+        if (shownWidth <= 0 || shortenLongWords(m_box.text(), metrics, shownWidth) == m_box.text())
             return;
         // Only ever narrower: the words never grow back, so a box that lays itself out anew for the
         // shorter text cannot make this go back and forth.
-        width_ = std::min(width_, shownWidth);
-        showShortened(box_, text_, metrics, width_);
+        m_width = std::min(m_width, shownWidth);
+        showShortened(m_box, m_text, metrics, m_width);
     }
 
-    QMessageBox& box_;
-    QLabel& label_;
-    const QString text_;
-    int width_;
+    QMessageBox& m_box;
+    QLabel& m_label;
+    const QString m_text;
+    int m_width;
 };
 
 } // namespace
