@@ -75,15 +75,27 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if ((type == QEvent::Show || type == QEvent::Resize || type == QEvent::FontChange)
-            && m_label.isVisible())
-            fit();
+        if ((type == QEvent::Show || type == QEvent::Resize || type == QEvent::FontChange) && !m_fitPending) {
+            // Once the event is over, never inside it: the layout that resizes the label is still at work
+            // then, and new text midway would have it lay out the box anew inside itself; the label may
+            // also pass through a narrower width on its way to the one it keeps.
+            m_fitPending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_fitPending = false;
+                    fit();
+                },
+                Qt::QueuedConnection);
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     void fit()
     {
+        if (!m_label.isVisible())
+            return;
         const QFontMetrics metrics = m_label.fontMetrics();
         const int shownWidth = m_label.contentsRect().width();
         if (shownWidth <= 0 || shortenLongWords(m_box.text(), metrics, shownWidth) == m_box.text())
@@ -98,6 +110,7 @@ private:
     QLabel& m_label;
     const QString m_text;
     int m_width;
+    bool m_fitPending = false;
 };
 
 } // namespace

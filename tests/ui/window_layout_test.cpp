@@ -795,10 +795,15 @@ void WindowLayoutTest::messageBoxStaysWithinTheScreen()
     QCOMPARE(path.size(), 661);
     const QString text = "The file \"" + path + "\" does not exist.";
 
+    // A message whose words all fit stays as it is, shown and laid out too.
     QMessageBox plain(QMessageBox::Warning, QStringLiteral("Tarkanis"), QString(), QMessageBox::Ok);
     setMessageText(plain, QStringLiteral("The file \"/tmp/game.zs1\" does not exist."));
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    QCoreApplication::processEvents();
     QCOMPARE(plain.text(), QStringLiteral("The file \"/tmp/game.zs1\" does not exist."));
     QVERIFY(plain.detailedText().isEmpty());
+    plain.hide();
 
     const QFont appFont = QApplication::font();
     const auto restoreFont = qScopeGuard([&] {
@@ -821,11 +826,16 @@ void WindowLayoutTest::messageBoxStaysWithinTheScreen()
     // text would be cut at the edge.
     const auto* shown = box.findChild<const QLabel*>(QStringLiteral("qt_msgbox_label"));
     QVERIFY(shown);
+    const auto wordsFit = [&] {
+        const QStringList words = shown->text().split(QRegularExpression(QStringLiteral("\\s+")));
+        return std::all_of(words.begin(), words.end(), [&](const QString& word) {
+            return shown->fontMetrics().horizontalAdvance(word) <= shown->contentsRect().width();
+        });
+    };
+    // The box fits its words once it has been laid out, after the events of its showing.
+    QVERIFY2(QTest::qWaitFor(wordsFit), qPrintable(shown->text()));
     if (!classFont.isEmpty() || !styleSheet.isEmpty())
         QVERIFY(shown->font().pointSizeF() > box.font().pointSizeF());
-    for (const QString& word : shown->text().split(QRegularExpression(QStringLiteral("\\s+"))))
-        QVERIFY2(
-            shown->fontMetrics().horizontalAdvance(word) <= shown->contentsRect().width(), qPrintable(word));
     QCOMPARE(box.detailedText(), text);
     QVERIFY(box.text().startsWith(QStringLiteral("The file \"/ho")));
     QVERIFY2(box.text().endsWith(QStringLiteral(".zs1\" does not exist.")), qPrintable(box.text()));
