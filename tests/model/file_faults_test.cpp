@@ -863,6 +863,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, NameRace,
         NameRaceCase { "MovedAwayJustBeforeTheLastWrite", NameRaceCase::How::MovedAway, 9 }),
     [](const auto& param) { return param.param.name; });
 
+// A folder on the name's way turned into a file: the name leads to no file, as when the file was moved
+// away, and that is what the user is told, not that the look failed.
+TEST_F(FileFaults, AFolderOfTheNameTurnedIntoAFileDuringASaveIsReportedAsTheFileGone)
+{
+    const fs::path folder = dir / "saves";
+    const fs::path away = dir / "saves moved";
+    const fs::path inside = folder / "state.zst";
+    fs::create_directory(folder);
+    test::writeFile(inside, original);
+    std::error_code refused;
+    faults.beforeFlush = [&] {
+        fs::rename(folder, away, refused);
+        if (!refused)
+            test::writeFile(folder, original);
+    };
+
+    std::optional<SaveStateError> error;
+    try {
+        writeSaveState(inside, changed(values));
+    } catch (const SaveStateError& failure) {
+        error = failure;
+    }
+    if (refused)
+        GTEST_SKIP() << "a folder that holds an open file cannot be renamed here: " << refused.message();
+    ASSERT_TRUE(error) << "no SaveStateError";
+
+    EXPECT_EQ(error->kind(), Kind::NameLeadsElsewhere) << error->what();
+    expectMentions(*error,
+        { "Another program removed or moved the file " + test::quoted(inside)
+            + " while it was being saved, so no file has that name now" });
+    EXPECT_TRUE(sameBytes(test::withFields(original, changed(values)), test::readFile(away / "state.zst")));
+}
+
 // Whether the name still leads to the file must be known: a look that fails is no success.
 TEST_F(FileFaults, ALookAtTheNameThatFailsIsAFailure)
 {
