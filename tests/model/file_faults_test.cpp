@@ -971,5 +971,22 @@ TEST_F(FileFaults, AFileRewrittenDuringTheFlushIsAFailureAndKeepsTheOtherProgram
     EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));
 }
 
+// The other program changed only the high byte of one word: that word is not as shown.
+TEST_F(FileFaults, AWordWhoseHighByteAloneWasChangedDuringTheFlushIsNotAsShown)
+{
+    const test::FieldPlace& place = test::ExpectedFieldPlaces[static_cast<std::size_t>(FieldId::BossPower)];
+    ASSERT_EQ(place.width, 2u);
+    faults.beforeFlush = [&] {
+        Bytes bytes = test::readFile(path);
+        bytes[place.offset + 1] ^= 0x01;
+        test::writeFile(path, bytes);
+    };
+
+    const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
+
+    EXPECT_EQ(error.kind(), Kind::ChangedWhileWriting);
+    expectMentions(error, { "while it was being saved: Boss Power is not as shown." });
+}
+
 } // namespace
 } // namespace tarkanis
