@@ -134,10 +134,7 @@ std::error_code systemcall::whereLeads(
         return {};
     }
     // An open file keeps its device and inode numbers, so no other file can have them meanwhile.
-    target = static_cast<std::uint64_t>(info.st_dev) == opened.device
-            && static_cast<std::uint64_t>(info.st_ino) == opened.inode
-        ? PathTarget::ThisFile
-        : PathTarget::AnotherFile;
+    target = stampOf(info).sameFileAs(opened) ? PathTarget::ThisFile : PathTarget::AnotherFile;
     return {};
 }
 

@@ -863,6 +863,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, NameRace,
         NameRaceCase { "MovedAwayJustBeforeTheLastWrite", NameRaceCase::How::MovedAway, 9 }),
     [](const auto& param) { return param.param.name; });
 
+// A folder on the name's way turned into a file: the name leads to no file, as when the file was moved
+// away, and that is what the user is told, not that the look failed.
+TEST_F(FileFaults, AFolderOfTheNameTurnedIntoAFileDuringASaveIsReportedAsTheFileGone)
+{
+    const fs::path folder = dir / "saves";
+    const fs::path away = dir / "saves moved";
+    const fs::path inside = folder / "state.zst";
+    fs::create_directory(folder);
+    test::writeFile(inside, original);
+    std::error_code refused;
+    faults.beforeFlush = [&] {
+        fs::rename(folder, away, refused);
+        if (!refused)
+            test::writeFile(folder, original);
+    };
+
+    std::optional<SaveStateError> error;
+    try {
+        writeSaveState(inside, changed(values));
+    } catch (const SaveStateError& failure) {
+        error = failure;
+    }
+    if (refused)
+        GTEST_SKIP() << "a folder that holds an open file cannot be renamed here: " << refused.message();
+    ASSERT_TRUE(error) << "no SaveStateError";
+
+    EXPECT_EQ(error->kind(), Kind::NameLeadsElsewhere) << error->what();
+    expectMentions(*error,
+        { "Another program removed or moved the file " + test::quoted(inside)
+            + " while it was being saved, so no file has that name now" });
+    EXPECT_TRUE(sameBytes(test::withFields(original, changed(values)), test::readFile(away / "state.zst")));
+}
+
 // Whether the name still leads to the file must be known: a look that fails is no success.
 TEST_F(FileFaults, ALookAtTheNameThatFailsIsAFailure)
 {
@@ -936,6 +969,23 @@ TEST_F(FileFaults, AFileRewrittenDuringTheFlushIsAFailureAndKeepsTheOtherProgram
             "Lives and Boss Power are not as shown" });
     EXPECT_EQ(std::string(error.what()).find("bytes long"), std::string::npos) << error.what();
     EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));
+}
+
+// The other program changed only the high byte of one word: that word is not as shown.
+TEST_F(FileFaults, AWordWhoseHighByteAloneWasChangedDuringTheFlushIsNotAsShown)
+{
+    const test::FieldPlace& place = test::ExpectedFieldPlaces[static_cast<std::size_t>(FieldId::BossPower)];
+    ASSERT_EQ(place.width, 2u);
+    faults.beforeFlush = [&] {
+        Bytes bytes = test::readFile(path);
+        bytes[place.offset + 1] ^= 0x01;
+        test::writeFile(path, bytes);
+    };
+
+    const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
+
+    EXPECT_EQ(error.kind(), Kind::ChangedWhileWriting);
+    expectMentions(error, { "while it was being saved: Boss Power is not as shown." });
 }
 
 } // namespace

@@ -854,6 +854,46 @@ TEST_P(ChangedOnDisk, IsRefusedWithoutWritingAndCanThenBeWrittenOverOnPurpose)
 INSTANTIATE_TEST_SUITE_P(Cases, ChangedOnDisk, ::testing::ValuesIn(changeCases()),
     [](const auto& param) { return param.param.name; });
 
+// An expected stamp that differs from the file's in one part: in any part of the file's identity it is
+// another file's, and the question says so; in the length or a time it is this file's, changed.
+struct ExpectedStampCase {
+    std::string name;
+    void (*alter)(FileStamp& stamp);
+    bool anotherFile;
+
+    friend void PrintTo(const ExpectedStampCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ExpectingAnotherStamp : public ChangeOnDisk,
+                              public ::testing::WithParamInterface<ExpectedStampCase> { };
+
+TEST_P(ExpectingAnotherStamp, IsAskedAboutAsAnotherFileExactlyWhenItsIdentityDiffers)
+{
+    FileStamp expected = loaded;
+    GetParam().alter(expected);
+
+    const SaveOutcome outcome = trySaveState(path, distinctValues(), expected);
+
+    EXPECT_EQ(outcome.kind, SaveOutcome::Kind::ChangedOnDisk) << outcome.message;
+    EXPECT_EQ(outcome.anotherFile, GetParam().anotherFile);
+    EXPECT_EQ(outcome.message,
+        GetParam().anotherFile
+            ? "The name " + test::quoted(path) + " now stands for another file than the one loaded: "
+                + test::quoted(fs::canonical(path)) + "."
+            : "The file " + test::quoted(path) + " has changed on disk since it was loaded.");
+    ASSERT_TRUE(outcome.stamp);
+    EXPECT_EQ(*outcome.stamp, loaded);
+    EXPECT_TRUE(sameBytes(original, test::readFile(path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(OnePart, ExpectingAnotherStamp,
+    ::testing::Values(ExpectedStampCase { "Device", [](FileStamp& s) { ++s.device; }, true },
+        ExpectedStampCase { "Inode", [](FileStamp& s) { ++s.inode; }, true },
+        ExpectedStampCase { "UpperHalfOfTheFileId", [](FileStamp& s) { ++s.inodeHigh; }, true },
+        ExpectedStampCase { "Size", [](FileStamp& s) { ++s.size; }, false },
+        ExpectedStampCase { "ChangeTime", [](FileStamp& s) { ++s.changedSeconds; }, false }),
+    [](const auto& param) { return param.param.name; });
+
 // ---- A real full file system ----
 
 #ifdef _WIN32

@@ -83,7 +83,14 @@ QString cutText(const QWidget* control)
         if (!over.isEmpty())
             return QStringLiteral("its text lies under %1").arg(over);
     } else if (const auto* button = qobject_cast<const QPushButton*>(control)) {
-        const QSize contents = button->size() - pushButtonMargins(button);
+        // The room the style leaves for the text as the button draws itself, taken here rather than
+        // through the program's own rule, which a fault in it would bend alike.
+        QStyleOptionButton option;
+        option.initFrom(button);
+        if (button->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        const QSize contents
+            = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).size();
         if (metrics.horizontalAdvance(button->text()) > contents.width()
             || metrics.height() > contents.height())
             return QStringLiteral("\"%1\" does not fit %2x%3")
