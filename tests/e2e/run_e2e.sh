@@ -114,8 +114,14 @@ exit_and_expect_status_0() {
 }
 
 # FILE has been written since BEFORE (its modification time) and holds exactly the bytes of EXPECTED.
+# A save writes its fields one by one, and its first write already moves the file's time, so the file
+# counts as written once it holds the expected bytes; what it holds at the limit is shown.
 written_as() {
-    wait_until "$timeout" file_changed_since "$1" "$3" && same_bytes "$1" "$2"
+    if ! wait_until "$timeout" file_changed_since "$1" "$3"; then
+        echo "       the file was not written"
+        return 1
+    fi
+    wait_until "$timeout" cmp -s "$1" "$2" || same_bytes "$1" "$2"
 }
 
 # FILE still holds exactly the bytes of ORIGINAL and has not been written since BEFORE.
