@@ -186,6 +186,19 @@ protected:
         return {};
     }
 
+    // The message of the load's failure; the test fails when the load succeeded.
+    std::string loadFailureOf(const std::filesystem::path& named, Kind kind)
+    {
+        try {
+            readSaveState(named);
+        } catch (const SaveStateError& error) {
+            EXPECT_EQ(error.kind(), kind) << error.what();
+            return error.what();
+        }
+        ADD_FAILURE() << "the load was reported as done";
+        return {};
+    }
+
     test::TempDir dir;
     std::filesystem::path path = dir / "state.zst";
     test::Bytes original;
@@ -319,15 +332,9 @@ TEST_F(FileOutcome, AFileCutIntoAFieldIsNotExtendedByItsWrite)
 TEST_F(FileOutcome, AFileCutWhileItIsLoadedIsReportedSo)
 {
     plan.readsFindTheEnd = true;
-    try {
-        readSaveState(path);
-        ADD_FAILURE() << "the load was reported as done";
-    } catch (const SaveStateError& error) {
-        EXPECT_EQ(error.kind(), Kind::ReadFailed) << error.what();
-        EXPECT_EQ(std::string(error.what()),
-            "The file " + test::quoted(path)
-                + " ended early while it was read; it may have been shortened meanwhile.");
-    }
+    EXPECT_EQ(loadFailureOf(path, Kind::ReadFailed),
+        "The file " + test::quoted(path)
+            + " ended early while it was read; it may have been shortened meanwhile.");
 }
 
 #ifndef _WIN32
@@ -348,15 +355,9 @@ TEST_P(Unopenable, IsReportedWithTheSystemsReason)
         named = dir / "loop";
         std::filesystem::create_symlink(dir / "loop", named);
     }
-    try {
-        readSaveState(named);
-        ADD_FAILURE() << "the load was reported as done";
-    } catch (const SaveStateError& error) {
-        EXPECT_EQ(error.kind(), Kind::CannotOpenForReading) << error.what();
-        EXPECT_EQ(std::string(error.what()),
-            "The file " + test::quoted(named)
-                + " cannot be opened for reading: " + std::system_category().message(GetParam().error) + ".");
-    }
+    EXPECT_EQ(loadFailureOf(named, Kind::CannotOpenForReading),
+        "The file " + test::quoted(named)
+            + " cannot be opened for reading: " + std::system_category().message(GetParam().error) + ".");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Unopenable,
@@ -369,13 +370,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Unopenable,
 TEST_F(FileOutcome, APathThroughAFileNamesNoFile)
 {
     const std::filesystem::path through = path / "state.zst";
-    try {
-        readSaveState(through);
-        ADD_FAILURE() << "the load was reported as done";
-    } catch (const SaveStateError& error) {
-        EXPECT_EQ(error.kind(), Kind::NotFound) << error.what();
-        EXPECT_EQ(std::string(error.what()), "The file " + test::quoted(through) + " does not exist.");
-    }
+    EXPECT_EQ(
+        loadFailureOf(through, Kind::NotFound), "The file " + test::quoted(through) + " does not exist.");
 }
 
 } // namespace
