@@ -8,7 +8,7 @@
 # Usage: scripts/package-windows.sh
 # Each package gets its SHA-256 beside it (NAME.sha256, as sha256sum -c reads it), printed as well. The
 # last two lines printed are the installer's path and the zip's path. SOURCE_DATE_EPOCH, when set,
-# dates what the packages hold; otherwise the newest entry of packaging/changelog does, so that two
+# dates what the packages hold; otherwise the newest entry of debian/changelog does, so that two
 # builds of one commit give the same bytes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +18,7 @@ dist_dir="$root/dist"
 # The times that strip writes into each program and library, that rcc compiles into the program and
 # that the zip gives its files, instead of the build's.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog --file "$root/packaging/changelog" --show-field Timestamp)
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog --file "$root/debian/changelog" --show-field Timestamp)
 fi
 export SOURCE_DATE_EPOCH
 export TZ=UTC LC_ALL=C.UTF-8

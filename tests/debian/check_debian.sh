@@ -4,12 +4,13 @@
 # The Debian package built, checked, installed and reproduced through Debian's own tools, one step at
 # a time, each a line of .ci/run:
 #   source                  the source package of this commit (the orig tarball from git archive)
-#   build RELEASE [ARCH]    sbuild in a clean RELEASE root made by mmdebstrap, the tests run by
-#                           dh_auto_test; ARCH other than amd64 is a cross build (--host), which
-#                           Debian builds without its tests
+#   build [--nocheck] RELEASE [ARCH]  sbuild in a clean RELEASE root made by mmdebstrap, the tests
+#                           run by dh_auto_test unless --nocheck; ARCH other than amd64 is a cross
+#                           build (--host), which Debian builds without its tests
 #   lintian                 lintian --pedantic over the source and the bookworm build
 #   autopkgtest RELEASE [ARCH]  debian/tests against the bookworm build, installed into a clean
-#                           RELEASE root (arm64: the arm64 build, its programs under qemu-user)
+#                           RELEASE root (arm64: the arm64 build, its programs under qemu-user,
+#                           without the end-to-end flows)
 #   piuparts                install, upgrade from the previous commit's package, and purge
 #   reprotest               the package built twice under varied builders, compared byte for byte
 # Usage: tests/debian/check_debian.sh STEP [ARGUMENTS]   (as root)
@@ -19,7 +20,7 @@
 # archive (deb.debian.org); FRESH_ROOT_ALLOW_EXPIRED=1 lets apt take a snapshot's expired Release.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd -P)
-usage="Usage: $0 source | build RELEASE [ARCH] | lintian | autopkgtest RELEASE [ARCH] | piuparts | reprotest"
+usage="Usage: $0 source | build [--nocheck] RELEASE [ARCH] | lintian | autopkgtest RELEASE [ARCH] | piuparts | reprotest"
 [ $# -ge 1 ] || { echo "$usage" >&2; exit 2; }
 if [ "$(id -u)" -ne 0 ]; then
     echo "$0 needs root: sbuild, autopkgtest and piuparts run their roots as root's subordinate ids" >&2
@@ -100,25 +101,40 @@ root_tarball() {
     echo "$tarball"
 }
 
-# sbuild and autopkgtest map root to a subordinate id range in their roots. One is added for this
-# run when root has none, and only that line is removed again. It goes first: unshare --map-auto
-# (util-linux 2.38) takes the file's first range whoever it belongs to.
+# sbuild and autopkgtest map root to a subordinate id range in their roots. One is added while runs
+# of this script need it, when root has none, and only that line is removed again, by the last of
+# them to end (each run holds a file in a folder under /run, under one lock). It goes first: unshare
+# --map-auto (util-linux 2.38) takes the file's first range whoever it belongs to.
 id_line="root:1500000000:65536"
+id_users=/run/tarkanis-editor-subordinate-ids
+with_id_lock() {
+    mkdir -p "$id_users"
+    flock --timeout 60 "$id_users" "$@" || { echo "$0: $id_users stayed locked for 60 s" >&2; return 1; }
+}
 add_subordinate_ids() {
-    local file
-    grep -q '^root:' /etc/subuid 2>/dev/null && grep -q '^root:' /etc/subgid 2>/dev/null && return
+    with_id_lock bash -c '
+        set -e
+        line=$1 users=$2
+        touch "$users/$3"
+        grep -q "^root:" /etc/subuid 2>/dev/null && grep -q "^root:" /etc/subgid 2>/dev/null && exit
+        touch "$users/added"
+        for file in /etc/subuid /etc/subgid; do
+            { echo "$line" && cat "$file" 2>/dev/null; } >"$file.tarkanis"
+            cat "$file.tarkanis" >"$file" && rm "$file.tarkanis"
+        done' - "$id_line" "$id_users" "run-$$"
     added_ids=true
-    for file in /etc/subuid /etc/subgid; do
-        { echo "$id_line" && cat "$file" 2>/dev/null; } >"$work/ids"
-        cat "$work/ids" >"$file"
-    done
 }
 remove_subordinate_ids() {
-    local file
-    for file in /etc/subuid /etc/subgid; do
-        grep -vx "$id_line" "$file" >"$work/ids" || true
-        cat "$work/ids" >"$file"
-    done
+    with_id_lock bash -c '
+        line=$1 users=$2
+        rm -f "$users/$3"
+        compgen -G "$users/run-*" >/dev/null && exit
+        [ -e "$users/added" ] || exit 0
+        for file in /etc/subuid /etc/subgid; do
+            grep -vx "$line" "$file" >"$file.tarkanis"
+            cat "$file.tarkanis" >"$file" && rm "$file.tarkanis"
+        done
+        rm -f "$users/added"' - "$id_line" "$id_users" "run-$$"
 }
 
 # The run's own binfmt_misc entry for ARCH's programs, handed to qemu-user (opened now, F, so that
@@ -160,6 +176,8 @@ case "$step" in
         ls -l "$out"/*.dsc "$out"/*.tar.*
         ;;
     build)
+        nocheck=false
+        [ "${1:-}" = --nocheck ] && nocheck=true && shift
         [ $# -ge 1 ] && [ $# -le 2 ] || { echo "$usage" >&2; exit 2; }
         release=$1 arch=${2:-amd64}
         need "$dsc" source
@@ -171,6 +189,10 @@ case "$step" in
         # backports builders, like this, take the alternative that can be installed.
         [ "$release" = bookworm ] && options+=(--resolve-alternatives)
         [ "$arch" = amd64 ] || options+=(--host="$arch")
+        if $nocheck; then
+            options+=(--profiles=nocheck)
+            export DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}"
+        fi
         target="$out/$release-$arch"
         rm -rf "$target" && mkdir -p "$target"
         (cd "$target" && bounded 3000 "sbuild of $release $arch" sbuild "${options[@]}" "$dsc" \
@@ -192,8 +214,14 @@ case "$step" in
         need "$built" "build bookworm $arch"
         add_subordinate_ids
         tarball=$(root_tarball "$release" "$arch" buildd)
-        [ "$arch" = amd64 ] || register_binfmt "$arch"
-        bounded 2400 "autopkgtest on $release $arch" autopkgtest --apt-upgrade --output-dir "$work/autopkgtest" \
+        tests=()
+        if [ "$arch" != amd64 ]; then
+            register_binfmt "$arch"
+            # The end-to-end flows compile what they know of the window first, which under qemu-user
+            # takes longer than the flows they drive on amd64 are worth again.
+            tests=(--test-name installed-program --test-name installed-files)
+        fi
+        bounded 2400 "autopkgtest on $release $arch" autopkgtest "${tests[@]}" --apt-upgrade --output-dir "$work/autopkgtest" \
             "$built/${name}_${version}_$arch.deb" "$dsc" \
             -- unshare --release "$release" --arch "$arch" --tarball "$tarball" --prefix "$work/root-"
         ;;
@@ -222,7 +250,10 @@ case "$step" in
         tarball=$(root_tarball bookworm amd64 minbase)
         bounded 1800 piuparts piuparts --basetgz="$tarball" --distribution=bookworm --mirror="$mirror main" \
             --bindmount="$work/archive" --extra-repo="deb [trusted=yes] file://$work/archive ./" \
-            --tmpdir="$work" --warn-on-debsums-errors "$built/${name}_${version}_amd64.deb"
+            --tmpdir="$work" "$built/${name}_${version}_amd64.deb" 2>&1 | tee "$work/piuparts.log"
+        # piuparts tests the upgrade only when apt knows an older version; it must have done so.
+        grep -F "Unpacking $name ($version) over (" "$work/piuparts.log" \
+            || { echo "piuparts did not upgrade $name from the previous package" >&2; exit 1; }
         ;;
     reprotest)
         need "$dsc" source
