@@ -82,7 +82,8 @@ fi
 root_tarball() {
     local release=$1 arch=$2 variant=$3 folder=$cache extension=tar
     [ "$variant" = minbase ] && extension=tar.gz # piuparts unpacks gzip alone
-    local key="$release-$arch-$variant-$(date -u +%Y%m%d)"
+    local key
+    key="$release-$arch-$variant-$(date -u +%Y%m%d)"
     [ -n "$cache" ] || folder=$work
     local tarball="$folder/$key.$extension"
     if [ ! -f "$tarball" ]; then
@@ -112,6 +113,7 @@ with_id_lock() {
     flock --timeout 60 "$id_users" "$@" || { echo "$0: $id_users stayed locked for 60 s" >&2; return 1; }
 }
 add_subordinate_ids() {
+    # shellcheck disable=SC2016 # expanded by the inner shell
     with_id_lock bash -c '
         set -e
         line=$1 users=$2
@@ -125,6 +127,7 @@ add_subordinate_ids() {
     added_ids=true
 }
 remove_subordinate_ids() {
+    # shellcheck disable=SC2016 # expanded by the inner shell
     with_id_lock bash -c '
         line=$1 users=$2
         rm -f "$users/$3"
@@ -178,7 +181,7 @@ case "$step" in
     build)
         nocheck=false
         [ "${1:-}" = --nocheck ] && nocheck=true && shift
-        [ $# -ge 1 ] && [ $# -le 2 ] || { echo "$usage" >&2; exit 2; }
+        if [ $# -lt 1 ] || [ $# -gt 2 ]; then echo "$usage" >&2; exit 2; fi
         release=$1 arch=${2:-amd64}
         need "$dsc" source
         add_subordinate_ids
@@ -208,7 +211,7 @@ case "$step" in
         echo "lintian --pedantic: no tag but those overridden in debian/ with their reasons"
         ;;
     autopkgtest)
-        [ $# -ge 1 ] && [ $# -le 2 ] || { echo "$usage" >&2; exit 2; }
+        if [ $# -lt 1 ] || [ $# -gt 2 ]; then echo "$usage" >&2; exit 2; fi
         release=$1 arch=${2:-amd64}
         built=$out/bookworm-$arch
         need "$built" "build bookworm $arch"
