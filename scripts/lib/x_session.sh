@@ -25,7 +25,6 @@ x_session_start() {
     X_WM_PID=
     first=${X_SESSION_DISPLAY:-}
     first=${first#:}
-    [ -n "$first" ] || first=$(x_displays_above_unseen_servers)
     if [ -z "$first" ]; then
         x_server_start || return 1
     elif [[ ! $first =~ ^[0-9]+$ ]]; then
@@ -45,22 +44,6 @@ x_session_start() {
     x_session_environment
     if $with_wm; then
         x_window_manager_start
-    fi
-}
-
-# The first display above those of X servers that share this network namespace but not this /tmp
-# (a root's, a container's, the machine's when this runs in a root): clients try a display's abstract
-# socket first, which such a server holds, while its lock file is out of the new server's sight.
-# Prints nothing when there are none.
-x_displays_above_unseen_servers() {
-    local number highest=-1
-    for number in $(sed -n 's|.*@/tmp/\.X11-unix/X\([0-9]*\)$|\1|p' /proc/net/unix 2>/dev/null); do
-        if [ ! -e "/tmp/.X11-unix/X$number" ] && ((number > highest)); then
-            highest=$number
-        fi
-    done
-    if ((highest >= 0)); then
-        echo $((highest + 1))
     fi
 }
 
