@@ -103,7 +103,7 @@ session_rss() {
     wait_until "$timeout" main_window_ready || fail "the editor did not start"
     load_and_save "$1"
     file_exit || fail "the File menu did not open"
-    reap "$started_pid" "$timeout" || fail "the editor ended with a failure"
+    wait_process "$started_pid" "$timeout" || fail "the editor ended with a failure"
     tail -n 1 "$work/rss"
 }
 rss_small=$(session_rss "$small")
@@ -118,7 +118,7 @@ for ((i = 0; i < repeats; i++)); do
     load_and_save "$large"
 done
 file_exit || fail "the File menu did not open"
-reap "$tracer" "$timeout" || fail "the editor ended with a failure under strace"
+wait_process "$tracer" "$timeout" || fail "the editor ended with a failure under strace"
 
 # operations PATH: one line per Load or Save of the file, in order:
 #   kind  own-calls  own-names  own-µs  bytes  other-calls  other-names

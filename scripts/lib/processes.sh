@@ -37,3 +37,16 @@ stop_process() {
     fi
     wait "$pid" 2>/dev/null || true
 }
+
+# wait_process PID SECONDS: waits for a child of this shell to end by itself, but no longer than
+# SECONDS; then stops it (stop_process). Returns the child's status, or 1 when it had to be stopped.
+wait_process() {
+    local pid=$1 status=0
+    if ! wait_until "$2" process_gone "$pid"; then
+        echo "process $pid still runs after $2 s; stopping it" >&2
+        stop_process "$pid"
+        return 1
+    fi
+    wait "$pid" || status=$?
+    return "$status"
+}

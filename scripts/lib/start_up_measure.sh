@@ -6,18 +6,6 @@
 # the figures. The caller defines `work` (a folder of its own), `life` (the longest any program may
 # run, in seconds) and `fail MESSAGE`, and has sourced scripts/lib/x_session.sh.
 
-# reap PID SECONDS: waits for a child of this shell, but no longer than SECONDS; then kills it. Bash
-# reaps an ended child at once, so kill -0 fails as soon as it has ended. Returns the child's status.
-reap() {
-    local pid=$1 status=0
-    if ! wait_until "$2" process_gone "$pid"; then
-        echo "process $pid still runs after $2 s; killing it" >&2
-        kill -KILL "$pid" 2>/dev/null || true
-    fi
-    wait "$pid" || status=$?
-    return "$status"
-}
-
 # started COMMAND...: runs COMMAND in the background under /usr/bin/time (its peak memory goes to
 # $work/rss) and timeout; sets started_pid.
 started() {
@@ -114,15 +102,15 @@ measure_start() {
     recent_grabs=()
     started_at=$(now_us)
     started "$@"
-    wait_until "$limit" maps_beyond "$before" || { reap "$started_pid" 5 || true; return 1; }
+    wait_until "$limit" maps_beyond "$before" || { stop_process "$started_pid"; return 1; }
     shown=$(sed -n "$((before + 1))p" "$maps")
-    wait_until "$limit" window_drawn "$title" || { reap "$started_pid" 5 || true; return 1; }
+    wait_until "$limit" window_drawn "$title" || { stop_process "$started_pid"; return 1; }
     window=$(x_window_named "$title")
     pid=$(xdotool getwindowpid "$window")
     settled_top=0 settled_polls=0
     wait_until "$limit" memory_settled "$pid" || true
     kill "$pid"
-    reap "$started_pid" 10 || true
+    wait_process "$started_pid" 10 || true
     echo "$((shown - started_at)) $(tail -n 1 "$work/rss")"
 }
 
@@ -146,7 +134,7 @@ compare_start_ups() {
     shown_window=$(x_window_named "$main_title")
     read -r _ _ editor_width editor_height <<<"$(x_window_rect "$shown_window")"
     kill "$(xdotool getwindowpid "$shown_window")"
-    reap "$started_pid" 10 || true
+    wait_process "$started_pid" 10 || true
     floor_size="${editor_width}x${editor_height}"
 
     local editor_times=() floor_times=() editor_rss=() floor_rss=()
