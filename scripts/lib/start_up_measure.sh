@@ -118,7 +118,9 @@ measure_start() {
 # window titled `main_title`) against the floor that `floor_command` starts (titled `floor_title`,
 # given the editor's window size as its last argument), RUNS times each, taking turns, after warm-ups;
 # each wait is at most LIMIT seconds. Prints the medians, the fastest and slowest, and the ratios, each
-# ratio followed by RATIO_NOTE. Needs the X session; listens to it while it measures.
+# ratio followed by RATIO_NOTE, and leaves the editor's median start-up in microseconds in
+# editor_start_median, for the caller's later comparisons. Needs the X session; listens to it while it
+# measures.
 compare_start_ups() {
     local limit=$1 runs=$2 floor_name=$3 note=$4 attempt run t m shown_window editor_width editor_height
     listen
@@ -150,6 +152,7 @@ compare_start_ups() {
 
     local et ft em fm
     et=$(median "${editor_times[@]}") ft=$(median "${floor_times[@]}")
+    editor_start_median=$et
     em=$(median "${editor_rss[@]}") fm=$(median "${floor_rss[@]}")
     echo
     echo "Start-up to the window mapped (MapNotify), median of $runs, alternating, no window manager;"
