@@ -12,10 +12,12 @@ source "$here/../scripts/lib/processes.sh"
 [ $# -eq 1 ] || { echo "usage: $0 x|weston" >&2 && exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-servers-end.XXXXXX")
-run='' server=''
+run='' server='' folder=''
+# Whatever a failure leaves (the server, its folder outside $work) goes too.
 cleanup() {
     [ -z "$run" ] || kill -- "-$run" 2>/dev/null || true
     stop_process "$server"
+    [ -z "$folder" ] || rm -rf "$folder"
     rm -rf "$work"
 }
 trap cleanup EXIT
