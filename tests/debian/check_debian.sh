@@ -224,9 +224,17 @@ case "$step" in
             # takes longer than the flows they drive on amd64 are worth again.
             tests=(--test-name installed-program --test-name installed-files)
         fi
-        bounded 2400 "autopkgtest on $release $arch" autopkgtest "${tests[@]}" --apt-upgrade --output-dir "$work/autopkgtest" \
-            "$built/${name}_${version}_$arch.deb" "$dsc" \
-            -- unshare --release "$release" --arch "$arch" --tarball "$tarball" --prefix "$work/root-"
+        # The tests' output and artifacts stay in DEBIAN_OUT, and a failed test's output is shown.
+        results=$out/autopkgtest-$release-$arch
+        rm -rf "$results"
+        if ! bounded 2400 "autopkgtest on $release $arch" autopkgtest "${tests[@]}" --apt-upgrade \
+            --output-dir "$results" "$built/${name}_${version}_$arch.deb" "$dsc" \
+            -- unshare --release "$release" --arch "$arch" --tarball "$tarball" --prefix "$work/root-"; then
+            for output in "$results"/*-stdout "$results"/*-stderr; do
+                [ -f "$output" ] && echo "== $output" && tail -n 80 "$output"
+            done
+            exit 1
+        fi
         ;;
     piuparts)
         built=$out/bookworm-amd64
