@@ -77,7 +77,7 @@ if [ "${FRESH_ROOT_ALLOW_EXPIRED:-}" = 1 ]; then
 fi
 
 # root_tarball RELEASE ARCH VARIANT: prints the path of a tarball of a clean root, made by mmdebstrap
-# unless the cache holds today's. Only the newest key of a release, architecture and variant is kept,
+# unless the cache holds today's (a foreign ARCH needs register_binfmt first). Only the newest key of a release, architecture and variant is kept,
 # and a tarball appears only whole (made under another name, then renamed).
 root_tarball() {
     local release=$1 arch=$2 variant=$3 folder=$cache extension=tar
@@ -90,7 +90,6 @@ root_tarball() {
         mkdir -p "$folder"
         local partial
         partial=$(mktemp "$folder/.partial.XXXXXX.$extension")
-        [ "$arch" = amd64 ] || register_binfmt "$arch" >&2
         if ! bounded 1200 "mmdebstrap $release $arch" mmdebstrap --quiet --variant="$variant" \
             --architectures="$arch" "${apt_options[@]}" "$release" "$partial" "$mirror" >&2; then
             rm -f "$partial"
@@ -216,14 +215,15 @@ case "$step" in
         built=$out/bookworm-$arch
         need "$built" "build bookworm $arch"
         add_subordinate_ids
-        tarball=$(root_tarball "$release" "$arch" buildd)
         tests=()
         if [ "$arch" != amd64 ]; then
+            # Before the root is made: mmdebstrap runs the root's programs.
             register_binfmt "$arch"
             # The end-to-end flows compile what they know of the window first, which under qemu-user
             # takes longer than the flows they drive on amd64 are worth again.
             tests=(--test-name installed-program --test-name installed-files)
         fi
+        tarball=$(root_tarball "$release" "$arch" buildd)
         # The tests' output and artifacts stay in DEBIAN_OUT, and a failed test's output is shown.
         results=$out/autopkgtest-$release-$arch
         rm -rf "$results"
