@@ -77,8 +77,9 @@ if [ "${FRESH_ROOT_ALLOW_EXPIRED:-}" = 1 ]; then
 fi
 
 # root_tarball RELEASE ARCH VARIANT: prints the path of a tarball of a clean root, made by mmdebstrap
-# unless the cache holds today's (a foreign ARCH needs register_binfmt first). Only the newest key of a release, architecture and variant is kept,
-# and a tarball appears only whole (made under another name, then renamed).
+# unless the cache holds today's (a foreign ARCH needs register_binfmt first). Only the newest key of
+# a release, architecture and variant is kept, and a tarball appears only whole (made under another
+# name, then renamed).
 root_tarball() {
     local release=$1 arch=$2 variant=$3 folder=$cache extension=tar
     [ "$variant" = minbase ] && extension=tar.gz # piuparts unpacks gzip alone
