@@ -20,8 +20,8 @@
 #            makes for it (TARKANIS_CROSS_ROOT=1), never on the machine itself
 # Usage: scripts/install-deps.sh PURPOSE...
 set -euo pipefail
-# shellcheck source=scripts/lib/network_retry.sh
-source "$(dirname "$0")/lib/network_retry.sh"
+# Ctrl+C ends the whole run at once, even when apt-get, which catches it, exits by itself instead.
+trap 'echo "$0: interrupted" >&2; exit 130' INT
 
 run=(
     g++ make cmake
@@ -122,25 +122,56 @@ fi
 
 [ ${#missing[@]} -eq 0 ] && ! $new_arch && exit 0
 
-[ ${#missing[@]} -gt 0 ] && echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-# Others may be using apt on the same machine: its lock is waited for, for 15 minutes at most.
+[ ${#missing[@]} -gt 0 ] && echo "Installing${sudo[*]:+ (with sudo)}: ${missing[*]}"
+# Others may be using apt on the same machine: its lock is waited for, for 15 minutes at most. apt
+# tries each download again itself. DEBIAN_FRONTEND goes on the command line, since sudo drops it from
+# the environment: no package asks anything, even in a terminal.
 lock_wait=900
-apt_get=("${sudo[@]}" apt-get -o DPkg::Lock::Timeout="$lock_wait")
-# apt-get update takes the lock of the package lists, which apt does not wait for: it is tried again
-# while that lock is held, until the same limit. Each step that reaches the archive has a limit of its
-# own and is tried up to three times.
-log=$(mktemp)
+apt_get=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$lock_wait"
+    -o Acquire::Retries=3)
+# An archive snapshot's Release files expire after a week or so; FRESH_ROOT_ALLOW_EXPIRED=1 takes them
+# all the same (off unless set: an expired Release file from the live archive is a replayed one).
+if [ "${FRESH_ROOT_ALLOW_EXPIRED:-}" = 1 ]; then
+    apt_get+=(-o Acquire::Check-Valid-Until=false)
+fi
+# apt_bounded SECONDS WHAT COMMAND...: COMMAND for SECONDS at most, kept in the terminal's foreground,
+# where sudo reads its password and dpkg may use the terminal (a background process group is stopped
+# for that). On expiry only COMMAND itself is ended (sudo hands it on to apt-get), never a dpkg that
+# it started: dpkg stopped half-way leaves packages half-configured, while one left to finish leaves
+# the system sound.
+apt_bounded() {
+    local seconds=$1 what=$2 status=0
+    shift 2
+    timeout --foreground --kill-after=60 "$seconds" "$@" || status=$?
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+        echo "$0: $what timed out after $seconds s" >&2
+    fi
+    return "$status"
+}
+log=$(mktemp "${TMPDIR:-/tmp}/tarkanis-apt.XXXXXX")
 trap 'rm -f "$log"' EXIT
+# apt-get update takes the lock of the package lists, which apt does not wait for: it is tried again
+# while that lock is held, until the same limit.
 apt_update() {
     local deadline=$((SECONDS + lock_wait))
-    until timeout 900 "${apt_get[@]}" update 2>&1 | tee "$log"; do
+    until apt_bounded 900 "apt-get update" "${apt_get[@]}" update 2>&1 | tee "$log"; do
         grep -q "Could not get lock" "$log" && [ "$SECONDS" -lt "$deadline" ] || return 1
         sleep 5
     done
 }
-network_retry 3 apt_update || { echo "$0: apt-get update failed (or timed out after 900 s)" >&2; exit 1; }
+if ! apt_update; then
+    # apt says "Release file for URL is expired (invalid since ...)"; that alone is worth its own words.
+    if expired=$(grep -E "Release file for .* is expired" "$log"); then
+        echo "$0: the archive's Release file has expired, so apt trusts none of its package lists:" >&2
+        printf '%s\n' "$expired" | sed 's/^/  /' >&2
+        echo "An archive snapshot's Release files expire after a while; FRESH_ROOT_ALLOW_EXPIRED=1 accepts" \
+            "them (apt then runs with Acquire::Check-Valid-Until=false)." >&2
+    else
+        echo "$0: apt-get update failed (its output is above)" >&2
+    fi
+    exit 1
+fi
 if [ ${#missing[@]} -gt 0 ]; then
-    network_retry 3 timeout 1800 "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}" \
-        || { echo "$0: apt-get install failed (or timed out after 1800 s)" >&2; exit 1; }
+    apt_bounded 1800 "apt-get install" "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}" \
+        || { echo "$0: apt-get install failed (its output is above)" >&2; exit 1; }
 fi

@@ -138,7 +138,7 @@ fresh_root_base() {
     # Written aside and renamed, so that a run beside this one never extracts half a tarball. A cache
     # that cannot be written costs time, never the root.
     if mkdir -p "$cache" && partial=$(mktemp "$tarball.XXXXXX") \
-        && timeout 600 tar --numeric-owner --xattrs -cpf "$partial" -C "$target" . \
+        && timeout --foreground 600 tar --numeric-owner --xattrs -cpf "$partial" -C "$target" . \
         && mv -f "$partial" "$tarball"; then
         for old in "$prefix"*.tar; do
             [ "$old" = "$tarball" ] || rm -f "$old"

@@ -40,7 +40,7 @@ editor_pid=
 X_SESSION_DIR='' X_SERVER_PID='' X_WM_PID=''
 cleanup() {
     stop_process "$editor_pid"
-    [ -z "${WINEPREFIX:-}" ] || timeout 30 wineserver --kill 2>/dev/null || true
+    [ -z "${WINEPREFIX:-}" ] || timeout --foreground 30 wineserver --kill 2>/dev/null || true
     x_session_stop
     rm -rf "$work"
 }
@@ -127,7 +127,7 @@ export WINEPREFIX="$work/wine" WINEDEBUG=-all
 # Wine's own processes (its desktop, the uninstaller's copy of itself) end when their work is done;
 # this waits for them, but not for ever.
 wine_settled() {
-    timeout 120 wineserver --wait || {
+    timeout --foreground 120 wineserver --wait || {
         echo "wine's processes had not ended 120 s after their work (wineserver --wait timed out)" >&2
         return 1
     }
@@ -168,7 +168,7 @@ shows_its_window() {
 # Made before any X session: wine links the prefix's Desktop and Documents folders into the home it
 # finds, which must outlive the sessions (each has a home of its own that goes with it).
 step "A fresh wine prefix"
-if ! timeout 300 wineboot --init >/dev/null 2>&1; then
+if ! timeout --foreground 300 wineboot --init >/dev/null 2>&1; then
     echo "wineboot --init did not make the prefix $WINEPREFIX (failed, or timed out after 300 s)" >&2
     exit 1
 fi
@@ -188,7 +188,7 @@ done
 shows_its_window "$portable"
 
 step "Silent install"
-timeout 120 wine "$installer" /S
+timeout --foreground 120 wine "$installer" /S
 wine_settled
 program_dir="$WINEPREFIX/drive_c/Program Files/$main_window_title"
 start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$main_window_title"
@@ -211,13 +211,13 @@ x_session_stop
 printf '#!/bin/sh\nexec "%s" --prefix "%s" --on-display "%s"\n' "$here/wine_run.sh" "$WINEPREFIX" "$installed" \
     >"$work/installed-editor"
 chmod +x "$work/installed-editor"
-E2E_WINE=1 E2E_ARTIFACTS="$build_dir" E2E_FACTS="$build_dir/host/e2e/facts.sh" timeout 600 "$root/tests/e2e/run_e2e.sh" "$work/installed-editor"
+E2E_WINE=1 E2E_ARTIFACTS="$build_dir" E2E_FACTS="$build_dir/host/e2e/facts.sh" timeout --foreground 600 "$root/tests/e2e/run_e2e.sh" "$work/installed-editor"
 wine_settled
 # Loads, saves, the about box, cancelled dialogs and Exit leave nothing of Qt's in the registry.
 registry_key_gone 'HKCU\Software\QtProject' "The program"
 
 step "Silent uninstall"
-timeout 120 wine "$program_dir/Uninstall.exe" /S
+timeout --foreground 120 wine "$program_dir/Uninstall.exe" /S
 wine_settled
 for left in "$program_dir" "$start_menu"; do
     if [ -e "$left" ]; then

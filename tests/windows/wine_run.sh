@@ -76,11 +76,11 @@ if [ ! -f "$made" ]; then
         exit 1
     fi
     if [ ! -f "$made" ]; then
-        if ! timeout 300 wineboot --init >/dev/null 2>&1; then
+        if ! timeout --foreground 300 wineboot --init >/dev/null 2>&1; then
             echo "wine_run.sh: wineboot --init did not make $WINEPREFIX (failed, or timed out after 300 s)" >&2
             exit 1
         fi
-        if ! timeout 120 wineserver --wait; then
+        if ! timeout --foreground 120 wineserver --wait; then
             echo "wine_run.sh: wine's processes had not ended 120 s after wineboot (wineserver --wait timed out)" >&2
             exit 1
         fi
