@@ -12,6 +12,7 @@
 #
 # Usage: tests/debian/new_user_run.sh RELEASE...   (bookworm, trixie, or any suite mmdebstrap makes)
 # NEW_USER_RUN_REV: the revision of this checkout that the user clones (HEAD unless set).
+# NEW_USER_RUN_LOGS: a folder that keeps the terminal's whole output of a failed run.
 # NEW_USER_RUN_CACHE: where the base root's tarball is kept, one per release under its current key
 #   (/var/cache/tarkanis-editor unless set; empty for none).
 # DEBIAN_MIRROR: the archive (mmdebstrap's default, deb.debian.org, unless set).
@@ -261,6 +262,10 @@ stopped_processes() {
 
 fail_with_terminal() {
     echo "FAIL - $*" >&2
+    if [ -n "${NEW_USER_RUN_LOGS:-}" ] && mkdir -p "$NEW_USER_RUN_LOGS"; then
+        cp "$terminal_log" "$NEW_USER_RUN_LOGS/terminal-$release.log" \
+            && echo "The terminal's whole output is in $NEW_USER_RUN_LOGS/terminal-$release.log" >&2
+    fi
     echo "The terminal shows:" >&2
     pane capture-pane -p -t person -S -40 >&2 || true
     exit 1
