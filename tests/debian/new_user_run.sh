@@ -10,7 +10,8 @@
 # the terminal, on a terminal that prints nothing for NEW_USER_RUN_QUIET seconds (300), on the window
 # not appearing, on a command's limit, and on any failing test. Each root goes again on every way out.
 #
-# Usage: tests/debian/new_user_run.sh RELEASE...   (bookworm, trixie, or any suite mmdebstrap makes)
+# Usage: tests/debian/new_user_run.sh [--as-root] RELEASE...   (bookworm, trixie, or any suite that
+# mmdebstrap makes). With --as-root the same person is root, whom nothing asks for a password.
 # NEW_USER_RUN_REV: the revision of this checkout that the user clones (HEAD unless set).
 # NEW_USER_RUN_LOGS: a folder that keeps the terminal's whole output of a failed run.
 # NEW_USER_RUN_CACHE: where the base root's tarball is kept, one per release under its current key
@@ -23,7 +24,12 @@ source_tree=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=scripts/lib/processes.sh
 source "$source_tree/scripts/lib/processes.sh"
 
-usage="Usage: $0 RELEASE..."
+usage="Usage: $0 [--as-root] RELEASE..."
+user=tarkanis
+if [ "${1:-}" = --as-root ]; then
+    user=root
+    shift
+fi
 if [ $# -eq 0 ]; then
     echo "$usage" >&2
     exit 2
@@ -42,7 +48,6 @@ done
 rev=$(git -C "$source_tree" rev-parse --verify "${NEW_USER_RUN_REV:-HEAD}^{commit}")
 cache=${NEW_USER_RUN_CACHE-/var/cache/tarkanis-editor}
 quiet=${NEW_USER_RUN_QUIET:-300}
-user=tarkanis
 password=new-user-password
 title='^Tarkanis Save State Editor$'
 # What a person's machine has beside the minimal system: the tools to fetch the source, sudo, and an
@@ -183,9 +188,12 @@ make_root() {
     # No service of a package installed in there starts: this machine's init is not the root's.
     printf '#!/bin/sh\nexit 101\n' >"$target/usr/sbin/policy-rc.d"
     chmod 755 "$target/usr/sbin/policy-rc.d"
-    chroot "$target" useradd --create-home --shell /bin/bash --groups sudo "$user"
-    echo "$user:$password" | chroot "$target" chpasswd
-    home="/home/$user"
+    home=/root
+    if [ "$user" != root ]; then
+        chroot "$target" useradd --create-home --shell /bin/bash --groups sudo "$user"
+        echo "$user:$password" | chroot "$target" chpasswd
+        home="/home/$user"
+    fi
     git clone --quiet --no-checkout --no-hardlinks "$source_tree" "$target$home/tarkanis-editor"
     git -C "$target$home/tarkanis-editor" checkout --quiet --detach "$rev"
     chroot "$target" chown -R "$user:$user" "$home/tarkanis-editor"
@@ -235,7 +243,7 @@ open_terminal() {
 }
 
 shell_prompt_shown() {
-    pane capture-pane -p -t person | grep -q "^$user@.*\\$ *$"
+    pane capture-pane -p -t person | grep -q "^$user@.*[\$#] *$"
 }
 
 # type_line TEXT: types TEXT into the terminal and presses Enter.
@@ -244,9 +252,10 @@ type_line() {
     pane send-keys -t person Enter
 }
 
-# The terminal's output so far, without carriage returns.
+# The terminal's output from byte OFFSET on (0 unless given), without carriage returns and without
+# the escape sequences that colour it (ctest colours its summary in a terminal).
 terminal_text() {
-    tr -d '\r' <"$terminal_log"
+    tail -c +"$((${1:-0} + 1))" "$terminal_log" | tr -d '\r' | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g'
 }
 
 # The processes in the root that the kernel stopped (state T): one of them touched a terminal whose
@@ -291,7 +300,7 @@ run_command() {
     type_line "$command; echo \"[exit status \$?]\""
     while :; do
         sleep 1
-        text=$(tail -c +"$((from + 1))" "$terminal_log" | tr -d '\r')
+        text=$(terminal_text "$from")
         # Each new prompt is answered once; a prompt that comes back means the password was refused.
         prompts_seen=$(grep -c "\\[sudo\\] password for $user:" <<<"$text" || true)
         if ((prompts_seen > answered_here)); then
@@ -334,7 +343,9 @@ run_command() {
 
 for release in "$@"; do
     release_started=$SECONDS
-    step "A fresh $release root, with the user $user (sudo group) and a clone of ${rev:0:12}"
+    who="the user $user (sudo group)"
+    [ "$user" = root ] && who=root
+    step "A fresh $release root, with $who and a clone of ${rev:0:12}"
     make_root "$release"
     start_display
     open_terminal
@@ -365,6 +376,6 @@ for release in "$@"; do
     done
     type_line exit
     remove_work
-    step "$release as a new user with sudo: passed in $((SECONDS - release_started)) s, $prompts password prompt(s)"
+    step "$release as $who: passed in $((SECONDS - release_started)) s, $prompts password prompt(s)"
     printf '  %s\n' "${summary[@]}"
 done
