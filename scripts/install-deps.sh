@@ -160,6 +160,8 @@ apt_update() {
     done
 }
 if ! apt_update; then
+    # apt's last line may lack its newline.
+    [ -z "$(tail -c 1 "$log")" ] || echo >&2
     # apt says "Release file for URL is expired (invalid since ...)"; that alone is worth its own words.
     if expired=$(grep -E "Release file for .* is expired" "$log"); then
         echo "$0: the archive's Release file has expired, so apt trusts none of its package lists:" >&2
