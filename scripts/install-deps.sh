@@ -13,6 +13,8 @@
 #   windows  cross-building the editor for Windows, its tests under wine and its Windows packages
 #   windows-source  fetching Debian's source of the host's Qt alone (scripts/build-windows.sh --fetch-source)
 #   windows-check  the Windows program's checks in an X server under wine (with windows)
+#   new-user the check that types the README's commands into a terminal as a new user would, in fresh
+#            roots made by mmdebstrap (tests/debian/new_user_run.sh)
 #   arm64    making the arm64 package here (scripts/package-arm64.sh) and checking it in an arm64 root:
 #            qemu-user and debootstrap
 #   cross-arm64  cross-building for arm64: adds the arm64 architecture to dpkg and installs Debian's
@@ -56,6 +58,7 @@ windows_check=("${x_session[@]}" imagemagick unzip fonts-wine time)
 # apt-get source unpacks with dpkg-source; the host's Qt names the version.
 windows_source=(qt6-base-dev dpkg-dev xz-utils)
 arm64=(qemu-user-static debootstrap)
+new_user=(mmdebstrap tmux xdotool git)
 # The host's Qt serves for its tools and the icon renderer, which run during the build; qemu-user runs
 # the arm64 tests; GoogleTest comes as source, to be built for arm64.
 cross_arm64=(
@@ -65,7 +68,7 @@ cross_arm64=(
 
 if [ $# -eq 0 ]; then
     echo "Usage: $0 PURPOSE...   (run, test, fuzz, coverage, wayland, package, package-check, windows, windows-source," \
-        "windows-check, arm64, cross-arm64)" >&2
+        "windows-check, new-user, arm64, cross-arm64)" >&2
     exit 2
 fi
 packages=()
@@ -83,13 +86,14 @@ for purpose in "$@"; do
         windows-source) packages+=("${windows_source[@]}") ;;
         windows-check) packages+=("${windows_check[@]}") ;;
         arm64) packages+=("${arm64[@]}") ;;
+        new-user) packages+=("${new_user[@]}") ;;
         cross-arm64)
             packages+=("${cross_arm64[@]}")
             foreign_arch=arm64
             ;;
         *)
             echo "$0: no such purpose: $purpose (run, test, fuzz, coverage, wayland, package, package-check, windows," \
-                "windows-source, windows-check, arm64, cross-arm64)" >&2
+                "windows-source, windows-check, new-user, arm64, cross-arm64)" >&2
             exit 2
             ;;
     esac

@@ -18,7 +18,8 @@
 #   (/var/cache/tarkanis-editor unless set; empty for none).
 # DEBIAN_MIRROR: the archive (mmdebstrap's default, deb.debian.org, unless set).
 # FRESH_ROOT_ALLOW_EXPIRED=1: an archive snapshot whose Release files have expired is taken all the same.
-# TMPDIR names the folder for the roots (/var/tmp unless set). Needs root, mmdebstrap, tmux, xdotool.
+# TMPDIR names the folder for the roots (/var/tmp unless set). Needs root; installs mmdebstrap, tmux and
+# xdotool when they are missing.
 set -euo pipefail
 source_tree=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=scripts/lib/processes.sh
@@ -41,9 +42,7 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "$0 needs root: it runs mmdebstrap, mounts file systems and uses chroot." >&2
     exit 2
 fi
-for tool in mmdebstrap tmux xdotool git; do
-    command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install $tool)" >&2; exit 2; }
-done
+"$source_tree/scripts/install-deps.sh" new-user
 
 rev=$(git -C "$source_tree" rev-parse --verify "${NEW_USER_RUN_REV:-HEAD}^{commit}")
 cache=${NEW_USER_RUN_CACHE-/var/cache/tarkanis-editor}
