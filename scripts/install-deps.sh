@@ -158,12 +158,24 @@ trap 'rm -f "$log"' EXIT
 # while that lock is held, until the same limit.
 apt_update() {
     local deadline=$((SECONDS + lock_wait))
+    local status
     until apt_bounded 900 "apt-get update" "${apt_get[@]}" update 2>&1 | tee "$log"; do
-        grep -q "Could not get lock" "$log" && [ "$SECONDS" -lt "$deadline" ] || return 1
+        status=$?
+        grep -q "Could not get lock" "$log" && [ "$SECONDS" -lt "$deadline" ] || return "$status"
         sleep 5
     done
 }
-if ! apt_update; then
+# With sudo's own terminal (use_pty), Ctrl+C reaches apt-get alone, which sudo then reports as 130.
+interrupted() {
+    if [ "$1" -eq 130 ]; then
+        echo "$0: interrupted" >&2
+        exit 130
+    fi
+}
+status=0
+apt_update || status=$?
+if [ "$status" -ne 0 ]; then
+    interrupted "$status"
     # apt's last line may lack its newline.
     [ -z "$(tail -c 1 "$log")" ] || echo >&2
     # apt says "Release file for URL is expired (invalid since ...)"; that alone is worth its own words.
@@ -173,11 +185,17 @@ if ! apt_update; then
         echo "An archive snapshot's Release files expire after a while; FRESH_ROOT_ALLOW_EXPIRED=1 accepts" \
             "them (apt then runs with Acquire::Check-Valid-Until=false)." >&2
     else
-        echo "$0: apt-get update failed (its output is above)" >&2
+        echo "$0: apt-get update failed with status $status (its output is above)" >&2
     fi
     exit 1
 fi
 if [ ${#missing[@]} -gt 0 ]; then
+    status=0
     apt_bounded 1800 "apt-get install" "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}" \
-        || { echo "$0: apt-get install failed (its output is above)" >&2; exit 1; }
+        || status=$?
+    if [ "$status" -ne 0 ]; then
+        interrupted "$status"
+        echo "$0: apt-get install failed with status $status (its output is above)" >&2
+        exit 1
+    fi
 fi
