@@ -287,11 +287,79 @@ close_editor() {
     DISPLAY=$display xdotool key --clearmodifiers x
 }
 
+# answer_sudo TEXT STARTED: types the password once for each new prompt of sudo's in TEXT, the
+# command's output so far (which began at STARTED); a prompt that comes back means it was refused.
+answer_sudo() {
+    local seen
+    seen=$(grep -c "\\[sudo\\] password for $user:" <<<"$1" || true)
+    ((seen > answered_here)) || return 0
+    ((seen <= 1)) || fail_with_terminal "sudo asked for the password again: it was refused"
+    sleep 0.5
+    pane send-keys -t person -l "$password"
+    pane send-keys -t person Enter
+    answered_here=$seen
+    prompts=$((prompts + 1))
+    echo "  sudo asked for the password after $((SECONDS - $2)) s; it was typed in"
+}
+
+# no_stopped_process COMMAND STARTED: fails when the kernel has stopped a process in the root.
+no_stopped_process() {
+    local stopped
+    stopped=$(stopped_processes)
+    [ -z "$stopped" ] || fail_with_terminal "$1: a process was stopped for the terminal" \
+        "after $((SECONDS - $2)) s (state T):"$'\n'"$stopped"
+}
+
+# The processes in the root beside the session itself: its X server, su (the pane's own process) and
+# the login shell that su started.
+command_processes() {
+    local pid su_pid parent
+    su_pid=$(pane display-message -p -t person '#{pane_pid}')
+    for pid in $(processes_below "$work"); do
+        [ "$pid" = "$xvfb_pid" ] || [ "$pid" = "$su_pid" ] && continue
+        parent=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f2) || continue
+        [ -n "$parent" ] && [ "$parent" != "$su_pid" ] || continue
+        echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+    done
+}
+
+no_command_process() {
+    [ -z "$(command_processes)" ]
+}
+
+# Ctrl+C, pressed while the first install downloads, must end the whole command at once: within 10 s
+# nothing of it runs any more in the root, and the shell is back.
+interrupt_first_install() {
+    local command=scripts/test.sh started=$SECONDS from text pressed
+    from=$(wc -c <"$terminal_log")
+    type_line "$command"
+    while :; do
+        sleep 0.2
+        text=$(terminal_text "$from")
+        answer_sudo "$text" "$started"
+        no_stopped_process "$command" "$started"
+        # apt's line for a package's download, "Get:N URL SUITE/main ARCH NAME ARCH VERSION [SIZE]",
+        # unlike those of the package lists, which name no version.
+        grep -Eq 'Get:[0-9]+ [^ ]+ [^ ]+ [a-z0-9]+ [^ ]+ [a-z0-9]+ [^ ]+ \[[0-9.,]+ [kM]?B\]' <<<"$text" && break
+        ((SECONDS - started < 300)) || fail_with_terminal "$command downloaded no package within 300 s"
+        [ -n "$(command_processes)" ] || ((SECONDS - started < 10)) \
+            || fail_with_terminal "$command ended before it downloaded a package"
+    done
+    pane send-keys -t person C-c
+    pressed=$(now_us)
+    if ! wait_until 10 no_command_process; then
+        fail_with_terminal "$command still runs 10 s after Ctrl+C, during its first install:"$'\n'"$(command_processes)"
+    fi
+    echo "  Ctrl+C during the first install's download ended $command in $((($(now_us) - pressed) / 1000)) ms," \
+        "with nothing of it left running"
+    wait_until 10 shell_prompt_shown || fail_with_terminal "the shell's prompt did not come back after Ctrl+C"
+}
+
 # run_command COMMAND LIMIT: types COMMAND into the terminal and watches it until its exit status
 # shows, answering sudo's prompt; sets exit_status, and window_shown for scripts/run.sh.
 run_command() {
-    local command=$1 limit=$2 started=$SECONDS size=0 new_size quiet_since=$SECONDS prompts_seen
-    local stopped window last_report=$SECONDS
+    local command=$1 limit=$2 started=$SECONDS size=0 new_size quiet_since=$SECONDS
+    local window last_report=$SECONDS
     local from
     from=$(wc -c <"$terminal_log")
     window_shown=false
@@ -300,20 +368,8 @@ run_command() {
     while :; do
         sleep 1
         text=$(terminal_text "$from")
-        # Each new prompt is answered once; a prompt that comes back means the password was refused.
-        prompts_seen=$(grep -c "\\[sudo\\] password for $user:" <<<"$text" || true)
-        if ((prompts_seen > answered_here)); then
-            ((prompts_seen <= 1)) || fail_with_terminal "sudo asked for the password again: it was refused"
-            sleep 0.5
-            pane send-keys -t person -l "$password"
-            pane send-keys -t person Enter
-            answered_here=$prompts_seen
-            prompts=$((prompts + 1))
-            echo "  sudo asked for the password after $((SECONDS - started)) s; it was typed in"
-        fi
-        stopped=$(stopped_processes)
-        [ -z "$stopped" ] || fail_with_terminal "$command: a process was stopped for the terminal" \
-            "after $((SECONDS - started)) s (state T):"$'\n'"$stopped"
+        answer_sudo "$text" "$started"
+        no_stopped_process "$command" "$started"
         if [[ $text =~ \[exit\ status\ ([0-9]+)\] ]]; then
             exit_status=${BASH_REMATCH[1]}
             return 0
@@ -352,6 +408,9 @@ for release in "$@"; do
     answered_here=0
     type_line "cd ~/tarkanis-editor"
     summary=()
+    step "Ctrl+C during the first install of scripts/test.sh"
+    answered_here=0
+    interrupt_first_install
     for command in scripts/run.sh scripts/test.sh; do
         step "$command, typed into the user's terminal"
         answered_here=0
