@@ -113,12 +113,16 @@ if [ -n "$foreign_arch" ] && ! dpkg --print-foreign-architectures | grep -qx "$f
     new_arch=true
 fi
 
-missing=()
-for package in $(printf '%s\n' "${packages[@]}" | sort -u); do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
-done
+# The packages named that are not installed, one a line, each once.
+not_installed() {
+    local package
+    for package in $(printf '%s\n' "$@" | sort -u); do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            echo "$package"
+        fi
+    done
+}
+mapfile -t missing < <(not_installed "${packages[@]}")
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
     sudo=(sudo)
@@ -196,6 +200,13 @@ if [ ${#missing[@]} -gt 0 ]; then
     if [ "$status" -ne 0 ]; then
         interrupted "$status"
         echo "$0: apt-get install failed with status $status (its output is above)" >&2
+        exit 1
+    fi
+    # apt-get whose dpkg was interrupted (Ctrl+C in sudo's own terminal reaches only them) may still
+    # end with status 0, having installed part of the packages.
+    mapfile -t left < <(not_installed "${missing[@]}")
+    if [ ${#left[@]} -gt 0 ]; then
+        echo "$0: apt-get install ended, but ${#left[@]} of the packages are not installed: ${left[*]}" >&2
         exit 1
     fi
 fi

@@ -330,7 +330,7 @@ no_command_process() {
 # Ctrl+C, pressed while the first install downloads, must end the whole command at once: within 10 s
 # nothing of it runs any more in the root, and the shell is back.
 interrupt_first_install() {
-    local command=scripts/test.sh started=$SECONDS from text pressed
+    local command=scripts/test.sh started=$SECONDS from text pressed said
     from=$(wc -c <"$terminal_log")
     type_line "$command"
     while :; do
@@ -345,6 +345,7 @@ interrupt_first_install() {
         [ -n "$(command_processes)" ] || ((SECONDS - started < 10)) \
             || fail_with_terminal "$command ended before it downloaded a package"
     done
+    from=$(wc -c <"$terminal_log")
     pane send-keys -t person C-c
     pressed=$(now_us)
     if ! wait_until 10 no_command_process; then
@@ -353,6 +354,11 @@ interrupt_first_install() {
     echo "  Ctrl+C during the first install's download ended $command in $((($(now_us) - pressed) / 1000)) ms," \
         "with nothing of it left running"
     wait_until 10 shell_prompt_shown || fail_with_terminal "the shell's prompt did not come back after Ctrl+C"
+    # The install itself must say how it ended (interrupted, or some packages not installed), rather
+    # than hand a half-made system on to the build.
+    said=$(terminal_text "$from" | grep -Eo 'install-deps\.sh: (interrupted|apt-get install ended, but .*)' | head -n 1) \
+        || fail_with_terminal "after Ctrl+C, $command did not say that its install was cut short"
+    echo "  it said: ${said#install-deps.sh: }" | cut -c1-160
 }
 
 # run_command COMMAND LIMIT: types COMMAND into the terminal and watches it until its exit status
