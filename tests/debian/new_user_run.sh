@@ -356,7 +356,7 @@ interrupt_first_install() {
     wait_until 10 shell_prompt_shown || fail_with_terminal "the shell's prompt did not come back after Ctrl+C"
     # The install itself must say how it ended (interrupted, or some packages not installed), rather
     # than hand a half-made system on to the build.
-    said=$(terminal_text "$from" | grep -Eo 'install-deps\.sh: (interrupted|apt-get install ended, but .*)' | head -n 1) \
+    said=$(terminal_text "$from" | grep -Eo -m 1 'install-deps\.sh: (interrupted|apt-get install ended, but .*)') \
         || fail_with_terminal "after Ctrl+C, $command did not say that its install was cut short"
     echo "  it said: ${said#install-deps.sh: }" | cut -c1-160
 }
