@@ -24,6 +24,8 @@ set -euo pipefail
 source_tree=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=scripts/lib/processes.sh
 source "$source_tree/scripts/lib/processes.sh"
+# shellcheck source=scripts/lib/roots.sh
+source "$source_tree/scripts/lib/roots.sh"
 
 usage="Usage: $0 [--as-root] RELEASE..."
 user=tarkanis
@@ -67,46 +69,17 @@ partial=
 tmux_socket=
 xvfb_pid=
 
-# The processes whose root folder lies below FOLDER: those started inside a root there.
-processes_below() {
-    local link
-    for link in /proc/[0-9]*/root; do
-        case $(readlink "$link" 2>/dev/null) in
-            "$1"/*) link=${link#/proc/} && echo "${link%/root}" ;;
-        esac
-    done
-}
-
-# The mount points below FOLDER, deepest first.
-mounts_below() {
-    awk -v below="$1/" 'index($5, below) == 1 { print $5 }' /proc/self/mountinfo | sort -ru
-}
-
-# Ends all that runs in the root, unmounts all below the work folder, and removes it only when
-# nothing is mounted there any more (a bind of /dev must never be deleted through).
+# Ends the session and all that runs in the root, and removes the work folder (remove_root_folder).
 remove_work() {
-    local pid mount_point tries
     [ -n "$tmux_socket" ] && tmux -S "$tmux_socket" kill-server 2>/dev/null || true
     tmux_socket=
     stop_process "$xvfb_pid"
     xvfb_pid=
-    [ -n "$work" ] && [ -d "$work" ] || { work=; return 0; }
-    for pid in $(processes_below "$work"); do
-        kill -KILL "$pid" 2>/dev/null || true
-    done
-    for ((tries = 0; tries < 5; tries++)); do
-        [ -z "$(mounts_below "$work")" ] && break
-        while read -r mount_point; do
-            umount "$mount_point" 2>/dev/null || umount -l "$mount_point" 2>/dev/null || true
-        done < <(mounts_below "$work")
-    done
-    if [ -n "$(mounts_below "$work")" ]; then
-        echo "Still mounted below $work, which is left in place:" >&2
-        mounts_below "$work" | sed 's/^/  /' >&2
+    if [ -n "$work" ] && [ -d "$work" ]; then
+        local folder=$work
         work=
-        return 1
+        remove_root_folder "$folder"
     fi
-    rm -rf --one-file-system "$work"
     work=
 }
 
@@ -402,21 +375,29 @@ run_command() {
     done
 }
 
-for release in "$@"; do
-    release_started=$SECONDS
-    who="the user $user (sudo group)"
-    [ "$user" = root ] && who=root
-    step "A fresh $release root, with $who and a clone of ${rev:0:12}"
-    make_root "$release"
+# open_session RELEASE: a fresh root, the user's display and terminal, in the clone.
+open_session() {
+    make_root "$1"
     start_display
     open_terminal
     prompts=0
     answered_here=0
     type_line "cd ~/tarkanis-editor"
-    summary=()
-    step "Ctrl+C during the first install of scripts/test.sh"
-    answered_here=0
+}
+
+who="the user $user (sudo group)"
+[ "$user" = root ] && who=root
+for release in "$@"; do
+    # In a root of its own, so that the first run below meets a machine that nothing was installed on.
+    step "Ctrl+C during the first install of scripts/test.sh, in a fresh $release root"
+    open_session "$release"
     interrupt_first_install
+    remove_work
+
+    release_started=$SECONDS
+    step "A fresh $release root, with $who and a clone of ${rev:0:12}"
+    open_session "$release"
+    summary=()
     for command in scripts/run.sh scripts/test.sh; do
         step "$command, typed into the user's terminal"
         answered_here=0
