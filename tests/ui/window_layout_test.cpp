@@ -285,6 +285,10 @@ Q_DECLARE_METATYPE(RoomyStyle::Room)
 class WindowLayoutTest : public QObject {
     Q_OBJECT
 
+public:
+    // As the program starts: before the application is made.
+    static void initMain() { useWholeDevicePixels(); }
+
 private slots:
     void initTestCase();
     void cleanup();

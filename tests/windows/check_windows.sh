@@ -285,14 +285,18 @@ echo "Another program's $other_dialog stayed byte for byte the same while the di
     "Load, and after the program was killed with the dialog open"
 wine_in_prefix reg delete "$qt_key" /f >/dev/null
 
-step "The installed program, driven through its windows"
 # run_e2e.sh starts an X session of its own and a program it is given as one executable file.
 x_session_stop
-printf '#!/bin/sh\nexec "%s" --prefix "%s" --on-display "%s"\n' "$here/wine_run.sh" "$WINEPREFIX" "$installed" \
-    >"$work/installed-editor"
-chmod +x "$work/installed-editor"
-E2E_WINE=1 E2E_ARTIFACTS="$build_dir" E2E_FACTS="$build_dir/host/e2e/facts.sh" timeout 600 "$root/tests/e2e/run_e2e.sh" "$work/installed-editor"
-wine_settled
+# At each resolution that Windows offers as 100, 125 and 150 %, in wine's Tahoma.
+for dpi in 96 120 144; do
+    step "The installed program at $dpi dpi, driven through its windows"
+    printf '#!/bin/sh\nexec "%s" --prefix "%s" --dpi %s --on-display "%s"\n' "$here/wine_run.sh" "$WINEPREFIX" \
+        "$dpi" "$installed" >"$work/installed-editor"
+    chmod +x "$work/installed-editor"
+    E2E_WINE=1 E2E_ARTIFACTS="$build_dir" E2E_FACTS="$build_dir/host/e2e/facts.sh" timeout 600 \
+        "$root/tests/e2e/run_e2e.sh" "$work/installed-editor"
+    wine_settled
+done
 # Loads, saves, the about box, cancelled dialogs and Exit leave nothing of Qt's in the registry.
 registry_key_gone 'HKCU\Software\QtProject' "The program"
 
