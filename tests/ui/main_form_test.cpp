@@ -124,6 +124,10 @@ void retype(TextBox* target, const QString& keys)
 class MainFormTest : public QObject {
     Q_OBJECT
 
+public:
+    // As the program starts: before the application is made.
+    static void initMain() { useWholeDevicePixels(); }
+
 private slots:
     void startsClosedToInput();
     void framesAndLabelsNameTheBoxes_data();

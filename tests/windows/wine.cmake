@@ -20,8 +20,9 @@ if(TARKANIS_BUILD_UI)
 endif()
 list(REMOVE_DUPLICATES TARKANIS_WINE_DLL_DIRS)
 list(JOIN TARKANIS_WINE_DLL_DIRS ":" dll_path)
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh --prefix ${TARKANIS_WINE_PREFIX} --headless --dlls ${dll_path})
+set(TARKANIS_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh)
+set(TARKANIS_WINE_DLL_PATH ${dll_path})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${TARKANIS_WINE_RUN} --prefix ${TARKANIS_WINE_PREFIX} --headless --dlls ${dll_path})
 # The fixture of every test: the prefix, with its wine server kept running from the first test to the
 # last.
 add_test(NAME wine_start COMMAND ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh --prefix ${TARKANIS_WINE_PREFIX} --headless --server start)
