@@ -141,16 +141,25 @@ source "$root/scripts/lib/save_state_file.sh"
 # shellcheck disable=SC2154 # set by the facts file
 main_title="^$main_window_title\$"
 
-# shows_its_window PROGRAM.exe: starts it on the X display and waits for its main window, then ends it.
-shows_its_window() {
+# start_on_display PROGRAM.exe CONDITION: starts it on the X display and waits until CONDITION holds
+# (its main window shows, or has the focus); fails, showing the program's output, after 60 s.
+start_on_display() {
     "$here/wine_run.sh" --prefix "$WINEPREFIX" --on-display "$1" >"$work/editor.log" 2>&1 &
     editor_pid=$!
-    local started=$SECONDS
-    if ! wait_until 60 x_window_exists "$main_title"; then
-        echo "No window \"$main_window_title\" appeared within 60 s; the program's output:" >&2
+    if ! wait_until 60 "$2"; then
+        echo "No window \"$main_window_title\" ($2) within 60 s; the program's output:" >&2
         cat "$work/editor.log" >&2
         return 1
     fi
+}
+main_window_shows() {
+    x_window_exists "$main_title"
+}
+
+# shows_its_window PROGRAM.exe: starts it on the X display and waits for its main window, then ends it.
+shows_its_window() {
+    local started=$SECONDS
+    start_on_display "$1" main_window_shows || return 1
     echo "its window appeared after $((SECONDS - started)) s or less"
     stop_process "$editor_pid"
     editor_pid=
@@ -214,13 +223,7 @@ editor_exited() {
     process_gone "$editor_pid"
 }
 start_installed() {
-    "$here/wine_run.sh" --prefix "$WINEPREFIX" --on-display "$installed" >"$work/editor.log" 2>&1 &
-    editor_pid=$!
-    if ! wait_until 60 main_window_ready; then
-        echo "No window \"$main_window_title\" had the focus within 60 s; the program's output:" >&2
-        cat "$work/editor.log" >&2
-        exit 1
-    fi
+    start_on_display "$installed" main_window_ready || exit 1
 }
 # The dialog shows over the main window and holds it until it closes: the window it belongs to is the
 # main window.
