@@ -313,5 +313,6 @@ for left in "$program_dir" "$start_menu"; do
         exit 1
     fi
 done
-registry_key_gone 'HKLM\Software\Nebula Works' "The uninstaller"
+# shellcheck disable=SC2154 # set by the facts file
+registry_key_gone "HKLM\\Software\\$vendor" "The uninstaller"
 step "The Windows stage passed"
