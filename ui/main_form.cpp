@@ -202,7 +202,10 @@ void MainForm::mnuLoad_Click()
     const QString loadedBefore = ComDlg.fileName();
     ComDlg.setDialogTitle(QStringLiteral("Open a Tarkanis .zs* file"));
     ComDlg.setFilter(QStringLiteral("Zsnes Save State (*.zs*)|*.zs*|"));
-    ComDlg.showOpen(this);
+    if (const QString failure = ComDlg.showOpen(this); !failure.isEmpty()) {
+        showFailure(failure);
+        return;
+    }
     if (ComDlg.fileName().isEmpty()) {
         m_interaction.showMessage(this, QMessageBox::Information, MessageTitle,
             QStringLiteral("Please load a file to edit...\r\nor I will summon a gorvex on your ass!"));

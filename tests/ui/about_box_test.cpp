@@ -55,6 +55,10 @@ int runUntilTheProgramEnds()
 class AboutBoxTest : public QObject {
     Q_OBJECT
 
+public:
+    // As the program starts: before the application is made.
+    static void initMain() { useWholeDevicePixels(); }
+
 private slots:
     void cleanup();
     void beforeItIsFilled();
@@ -86,7 +90,9 @@ void AboutBoxTest::beforeItIsFilled()
     QCOMPARE(box.lblEmail1[1]->text(), QStringLiteral("Email: "));
     // The homepage as an address is read out: no scheme, no closing slash, and not a character more cut.
     QCOMPARE(box.Label5->text(), QStringLiteral("www.example.org/tarkanis"));
-    QVERIFY(box.lblEmailAdress1[0]->text().endsWith(QStringLiteral("@example.org")));
+    // The maker and the address come from the build's configuration and read as they always have.
+    QCOMPARE(box.Label6[0]->text(), QStringLiteral("By Nebula Works"));
+    QCOMPARE(box.lblEmailAdress1[0]->text(), QStringLiteral("editor@example.org"));
     QVERIFY(box.lblEmailAdress1[1]->text().endsWith(QStringLiteral("@example.org")));
     QVERIFY(!box.Label6[0]->isHidden());
     QVERIFY(!box.lblEmail1[0]->isHidden());
@@ -152,6 +158,9 @@ void AboutBoxTest::exitButtonIsTheOnlyFocusStopAndLiesOnTop()
 
     if (QGuiApplication::platformName() == QLatin1String("wayland"))
         QSKIP("A Wayland client cannot activate its own window, so no widget of it gets the keyboard focus");
+    if (QGuiApplication::platformName() == QLatin1String("windows") && !box.isActiveWindow())
+        QSKIP("Wine's null display driver activates no window; the end-to-end flows see the focus on a "
+              "display");
     QCOMPARE(QApplication::focusWidget(), box.cmdExit);
 }
 

@@ -124,6 +124,10 @@ void retype(TextBox* target, const QString& keys)
 class MainFormTest : public QObject {
     Q_OBJECT
 
+public:
+    // As the program starts: before the application is made.
+    static void initMain() { useWholeDevicePixels(); }
+
 private slots:
     void startsClosedToInput();
     void framesAndLabelsNameTheBoxes_data();
@@ -143,6 +147,8 @@ private slots:
     void failedFirstLoadChangesNothing_data();
     void failedFirstLoadChangesNothing();
     void failedLoadKeepsSavingIntoTheLoadedFile();
+    void dialogThatCannotBeShownIsReported_data();
+    void dialogThatCannotBeShownIsReported();
     void saveRefusesValuesThatDoNotFit_data();
     void saveRefusesValuesThatDoNotFit();
     void failedSaveKeepsTheTexts_data();
@@ -314,7 +320,10 @@ void MainFormTest::cancelledFirstLoadShowsTheMessage()
 
     QCOMPARE(interaction.fileRequests.size(), 1u);
     QCOMPARE(interaction.fileRequests[0].title, QStringLiteral("Open a Tarkanis .zs* file"));
-    QCOMPARE(interaction.fileRequests[0].filter, QStringLiteral("Zsnes Save State (*.zs*)"));
+    // One entry, as it is shown, listing the one pattern.
+    QCOMPARE(interaction.fileRequests[0].fileTypes,
+        std::vector<FileTypeFilter>(
+            { { QStringLiteral("Zsnes Save State (*.zs*)"), QStringLiteral("*.zs*") } }));
     QCOMPARE(interaction.messages.size(), 1u);
     QCOMPARE(interaction.messages[0].icon, QMessageBox::Information);
     QCOMPARE(interaction.messages[0].title, QStringLiteral("Tarkanis"));
@@ -533,6 +542,42 @@ void MainFormTest::failedFirstLoadChangesNothing()
     QVERIFY(!form.mnuSave->isEnabled());
     QCOMPARE(texts(form), QStringList(9, QString()));
     QCOMPARE(SaveStateFixture::read(target), before);
+}
+
+void MainFormTest::dialogThatCannotBeShownIsReported_data()
+{
+    QTest::addColumn<bool>("loadedBefore");
+
+    QTest::newRow("first Load") << false;
+    QTest::newRow("after a Load, with values typed") << true;
+}
+
+// Said as what it is, not as a cancel's "Please load a file": and, unlike a cancelled later Load,
+// nothing is read again, so what was typed stays.
+void MainFormTest::dialogThatCannotBeShownIsReported()
+{
+    QFETCH(bool, loadedBefore);
+    SaveStateFixture files;
+    const QString game = files.write("game.zs1", loadedFixture());
+    ScriptedInteraction interaction;
+    MainForm form(interaction);
+    QStringList shown(9, QString());
+    if (loadedBefore) {
+        interaction.fileAnswers << game;
+        form.mnuLoad->trigger();
+        retype(form.txtScore, "999");
+        shown = LoadedTexts;
+        shown[0] = QStringLiteral("999");
+    }
+    interaction.dialogFailure = QStringLiteral("The file dialog could not be shown: no desktop");
+
+    form.mnuLoad->trigger();
+    const QString problem
+        = oneWarningHolding(interaction, { QStringLiteral("could not be shown: no desktop") });
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(texts(form), shown);
+    QCOMPARE(form.mnuSave->isEnabled(), loadedBefore);
+    QCOMPARE(form.ComDlg.fileName(), loadedBefore ? game : QString());
 }
 
 void MainFormTest::failedLoadKeepsSavingIntoTheLoadedFile()
