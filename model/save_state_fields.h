@@ -154,7 +154,7 @@ public:
     };
 
     SaveStateError(Kind kind, const std::filesystem::path& path, const std::string& message,
-        std::optional<FileStamp> stamp = std::nullopt);
+        std::optional<FileStamp> stamp = std::nullopt, std::optional<SaveStateValues> values = std::nullopt);
 
     Kind kind() const noexcept { return m_kind; }
     const std::filesystem::path& path() const noexcept { return m_path; }
@@ -162,11 +162,23 @@ public:
     // exactly that and still notice a further change. WriteFailed: the stamp as the failed write left the
     // file, when it could be taken, since its own writes changed the time of the last change.
     const std::optional<FileStamp>& stamp() const noexcept { return m_stamp; }
+    // Beside the stamp: the nine values that the file held with it (for WriteFailed, as this save left
+    // them), so that a save that expects them writes over exactly what the user was told of.
+    const std::optional<SaveStateValues>& values() const noexcept { return m_values; }
 
 private:
     Kind m_kind;
     std::filesystem::path m_path;
     std::optional<FileStamp> m_stamp;
+    std::optional<SaveStateValues> m_values;
+};
+
+// The version of a file that a save expects to write over: its stamp, and the nine values that it held,
+// as a Load read them or as the last save left them. The stamp alone is not enough: a write through a
+// shared mapping into a page that is already dirty moves none of the file's times.
+struct ExpectedFile {
+    FileStamp stamp;
+    SaveStateValues values;
 };
 
 // Each of these opens the file for the length of the call only, and throws SaveStateError on any failure.
@@ -191,10 +203,11 @@ SaveStateValues readSaveState(const std::filesystem::path& path, FileStamp& stam
 // fields new and some old, as any in-place write can. A failure is thrown as SaveStateError; trySaveState
 // returns the same failure.
 FileStamp writeSaveState(const std::filesystem::path& path, const SaveStateValues& values);
-// The same, but refuses with Kind::ChangedOnDisk, before writing anything, when the opened file's stamp is
-// not `expected`. The comparison is made on the descriptor that then writes.
+// The same, but refuses with Kind::ChangedOnDisk, before writing anything, when the opened file's stamp or
+// the nine fields' bytes are not those `expected`; the message names what differs. The comparison is
+// made on the descriptor that then writes.
 FileStamp writeSaveState(
-    const std::filesystem::path& path, const SaveStateValues& values, const FileStamp& expected);
+    const std::filesystem::path& path, const SaveStateValues& values, const ExpectedFile& expected);
 
 // What a save that expects a stamp came to, for a caller that asks the user before it tries again.
 struct SaveOutcome {
@@ -208,6 +221,10 @@ struct SaveOutcome {
     // save that writes anyway to expect, so that a further change is asked about again. Failed: the
     // stamp as a failed write left the file, when it could be taken (its own writes moved its times).
     std::optional<FileStamp> stamp;
+    // The nine values that go with the stamp: written, found, or as a failed write left them. A field
+    // that another program changed during a failed save keeps its earlier value here, so that the next
+    // save asks before it writes over that change.
+    std::optional<SaveStateValues> values;
     // ChangedOnDisk: the name leads to another file than the expected one, not to that file changed.
     bool anotherFile = false;
     std::string message; // for the user; empty when written
@@ -215,6 +232,6 @@ struct SaveOutcome {
 
 // writeSaveState with `expected`, its failure given as the outcome instead of thrown.
 SaveOutcome trySaveState(
-    const std::filesystem::path& path, const SaveStateValues& values, const FileStamp& expected);
+    const std::filesystem::path& path, const SaveStateValues& values, const ExpectedFile& expected);
 
 } // namespace tarkanis

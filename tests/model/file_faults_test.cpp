@@ -446,7 +446,8 @@ TEST_F(FileFaults, AFailingCloseAfterAGoodFlushCountsAsSaved)
 {
     faults.close = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Error, .error = IoError };
     EXPECT_NO_THROW(writeSaveState(path, changed(values)));
-    EXPECT_EQ(faults.close.calls, 1) << "the descriptor must be closed once only";
+    EXPECT_EQ(faults.close.calls, 2) << "each descriptor must be closed once only: the one that wrote and "
+                                        "the one that read the fields back through the name";
     EXPECT_EQ(faults.flush.calls, 1);
     EXPECT_EQ(readSaveState(path), changed(values));
 }
@@ -728,7 +729,7 @@ TEST_P(ChangedBeforeTheFirstWrite, IsRefusedWithNothingWritten)
             test::setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds);
     };
 
-    const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values), loaded); });
+    const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values), { loaded, values }); });
 
     EXPECT_EQ(error.kind(), Kind::ChangedOnDisk) << error.what();
     expectMentions(error, { test::quoted(path), "has changed on disk since it was loaded" });
@@ -822,7 +823,7 @@ TEST_P(NameRace, IsAFailureThatSaysWhereTheValuesAre)
     const FileStamp loaded = test::statStamp(path);
     std::optional<SaveStateError> error;
     try {
-        writeSaveState(path, changed(values), loaded);
+        writeSaveState(path, changed(values), { loaded, values });
     } catch (const SaveStateError& failure) {
         error = failure;
     }

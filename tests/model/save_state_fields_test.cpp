@@ -182,8 +182,8 @@ TEST_F(ReadWrite, APathLongerThanMaxPathIsReadAndWritten)
     const Bytes expected = test::withFields(test::makeFile(longPath, TypicalSize), values);
 
     FileStamp loaded;
-    readSaveState(longPath, loaded);
-    writeSaveState(longPath, values, loaded);
+    const SaveStateValues read = readSaveState(longPath, loaded);
+    writeSaveState(longPath, values, { loaded, read });
 
     EXPECT_TRUE(sameBytes(expected, test::readFile(longPath)));
     EXPECT_EQ(readSaveState(longPath), values);
@@ -519,7 +519,7 @@ TEST_P(BadPath, WriteRefusesAndLeavesThePathAlone)
 TEST_P(BadPath, WriteExpectingAStampRefusesForTheSameReason)
 {
     expectFailure(outcomeWithin([&] {
-        writeSaveState(path, distinctValues(), FileStamp { 1, 2, 0, 3, 4, 5, 6, 7 });
+        writeSaveState(path, distinctValues(), { FileStamp { 1, 2, 0, 3, 4, 5, 6, 7 }, {} });
     }),
         GetParam().kind, path, GetParam().words);
     expectUnchanged(before, path);
@@ -725,24 +725,25 @@ TEST_F(ChangeOnDisk, ReadGivesTheStampOfTheFileItRead)
 // look like another program's change.
 TEST_F(ChangeOnDisk, AnUnchangedFileIsWrittenAndEachWriteGivesTheStampForTheNext)
 {
-    FileStamp stamp = loaded;
+    ExpectedFile expected { loaded, values };
     for (std::int16_t score = 1; score <= 3; ++score) {
         SCOPED_TRACE(score);
         values.Score = score;
-        stamp = writeSaveState(path, values, stamp);
-        EXPECT_EQ(stamp, test::statStamp(path));
+        expected = { writeSaveState(path, values, expected), values };
+        EXPECT_EQ(expected.stamp, test::statStamp(path));
         EXPECT_EQ(readSaveState(path), values);
     }
-    EXPECT_NE(stamp.modifiedSeconds, loaded.modifiedSeconds);
+    EXPECT_NE(expected.stamp.modifiedSeconds, loaded.modifiedSeconds);
 }
 
 struct ChangeCase {
     std::string name;
     // Plays the other program; returns the bytes that the path names afterwards.
     std::function<Bytes(const TempDir&, const fs::path&, const FileStamp&)> change;
-    // The name, in the test's folder, of the other file that the path leads to afterwards; empty for a
-    // change in place.
-    std::string leadsTo;
+    bool anotherFile; // the path leads to another file afterwards
+    // What the question names: for a change in place, what moved; for another file, the name in the
+    // test's folder of the file that a link leads to, or nothing where the name is no link.
+    std::string found;
 
     friend void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -768,14 +769,14 @@ std::vector<ChangeCase> changeCases()
                 test::setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds);
                 return bytes;
             },
-            "" },
+            false, "Highest Score and Boss Power are not as loaded" },
         { "PermissionsChanged",
             [](const TempDir&, const fs::path& path, const FileStamp&) {
                 test::waitForALaterChangeTime(path);
                 fs::permissions(path, fs::perms::group_write, fs::perm_options::add);
                 return test::readFile(path);
             },
-            "" },
+            false, "its nine values are as loaded, and only its change time moved" },
         { "ChangedInPlaceWithinTheSameSecond",
             [](const TempDir&, const fs::path& path, const FileStamp& loaded) {
                 Bytes bytes = test::readFile(path);
@@ -784,7 +785,7 @@ std::vector<ChangeCase> changeCases()
                 test::setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds + 1);
                 return bytes;
             },
-            "" },
+            false, "Lives is not as loaded" },
         { "GrownWithTheSameTime",
             [](const TempDir&, const fs::path& path, const FileStamp& loaded) {
                 Bytes bytes = test::readFile(path);
@@ -793,13 +794,13 @@ std::vector<ChangeCase> changeCases()
                 test::setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds);
                 return bytes;
             },
-            "" },
+            false, "it is " + std::to_string(TypicalSize + 1) + " bytes long now, not " + std::to_string(TypicalSize) },
         { "RenamedOver",
             [twin](const TempDir& d, const fs::path& path, const FileStamp& loaded) {
                 fs::rename(twin(d, path, loaded), path);
                 return test::readFile(path);
             },
-            "state.zst" },
+            true, "" },
         { "ReplacedByASymlinkToAnotherFile",
             [twin](const TempDir& d, const fs::path& path, const FileStamp& loaded) {
                 const fs::path other = twin(d, path, loaded);
@@ -807,7 +808,7 @@ std::vector<ChangeCase> changeCases()
                 fs::create_symlink(other, path);
                 return test::readFile(path);
             },
-            "other.zst" },
+            true, "other.zst" },
     };
 }
 
@@ -826,18 +827,20 @@ TEST_P(ChangedOnDisk, IsRefusedWithoutWritingAndCanThenBeWrittenOverOnPurpose)
     const Bytes moved = fs::exists(dir / "moved.zst") ? test::readFile(dir / "moved.zst") : Bytes {};
 
     std::optional<FileStamp> found;
+    std::optional<SaveStateValues> foundValues;
     try {
-        writeSaveState(path, distinctValues(), loaded);
+        writeSaveState(path, distinctValues(), { loaded, values });
         ADD_FAILURE() << "the change was not noticed";
     } catch (const SaveStateError& error) {
         EXPECT_EQ(error.kind(), SaveStateError::Kind::ChangedOnDisk) << error.what();
-        const std::string leadsTo = GetParam().leadsTo;
+        const std::string& named = GetParam().found;
         EXPECT_EQ(std::string(error.what()),
-            leadsTo.empty()
-                ? "The file " + test::quoted(path) + " has changed on disk since it was loaded."
-                : "The name " + test::quoted(path) + " now stands for another file than the one loaded: "
-                    + test::quoted(fs::canonical(dir.path()) / leadsTo) + ".");
+            !GetParam().anotherFile
+                ? "The file " + test::quoted(path) + " has changed on disk since it was loaded: " + named + "."
+                : "The name " + test::quoted(path) + " now stands for another file than the one loaded"
+                    + (named.empty() ? "" : ": " + test::quoted(fs::canonical(dir.path()) / named)) + ".");
         found = error.stamp();
+        foundValues = error.values();
     }
     EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));
     if (!moved.empty()) {
@@ -845,9 +848,11 @@ TEST_P(ChangedOnDisk, IsRefusedWithoutWritingAndCanThenBeWrittenOverOnPurpose)
     }
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, test::statStamp(path));
+    ASSERT_TRUE(foundValues);
+    EXPECT_EQ(*foundValues, readSaveState(path));
 
     // Expecting what was found, the write goes into the file the path names now, over the change.
-    writeSaveState(path, distinctValues(), *found);
+    writeSaveState(path, distinctValues(), { *found, *foundValues });
     EXPECT_TRUE(sameBytes(test::withFields(theirs, distinctValues()), test::readFile(path)));
 }
 
@@ -860,6 +865,7 @@ struct ExpectedStampCase {
     std::string name;
     void (*alter)(FileStamp& stamp);
     bool anotherFile;
+    std::string moved; // what the question names for a change in place
 
     friend void PrintTo(const ExpectedStampCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -872,26 +878,30 @@ TEST_P(ExpectingAnotherStamp, IsAskedAboutAsAnotherFileExactlyWhenItsIdentityDif
     FileStamp expected = loaded;
     GetParam().alter(expected);
 
-    const SaveOutcome outcome = trySaveState(path, distinctValues(), expected);
+    const SaveOutcome outcome = trySaveState(path, distinctValues(), { expected, values });
 
     EXPECT_EQ(outcome.kind, SaveOutcome::Kind::ChangedOnDisk) << outcome.message;
     EXPECT_EQ(outcome.anotherFile, GetParam().anotherFile);
     EXPECT_EQ(outcome.message,
         GetParam().anotherFile
-            ? "The name " + test::quoted(path) + " now stands for another file than the one loaded: "
-                + test::quoted(fs::canonical(path)) + "."
-            : "The file " + test::quoted(path) + " has changed on disk since it was loaded.");
+            ? "The name " + test::quoted(path) + " now stands for another file than the one loaded."
+            : "The file " + test::quoted(path) + " has changed on disk since it was loaded: " + GetParam().moved
+                + ".");
     ASSERT_TRUE(outcome.stamp);
     EXPECT_EQ(*outcome.stamp, loaded);
     EXPECT_TRUE(sameBytes(original, test::readFile(path)));
 }
 
 INSTANTIATE_TEST_SUITE_P(OnePart, ExpectingAnotherStamp,
-    ::testing::Values(ExpectedStampCase { "Device", [](FileStamp& s) { ++s.device; }, true },
-        ExpectedStampCase { "Inode", [](FileStamp& s) { ++s.inode; }, true },
-        ExpectedStampCase { "UpperHalfOfTheFileId", [](FileStamp& s) { ++s.inodeHigh; }, true },
-        ExpectedStampCase { "Size", [](FileStamp& s) { ++s.size; }, false },
-        ExpectedStampCase { "ChangeTime", [](FileStamp& s) { ++s.changedSeconds; }, false }),
+    ::testing::Values(ExpectedStampCase { "Device", [](FileStamp& s) { ++s.device; }, true, "" },
+        ExpectedStampCase { "Inode", [](FileStamp& s) { ++s.inode; }, true, "" },
+        ExpectedStampCase { "UpperHalfOfTheFileId", [](FileStamp& s) { ++s.inodeHigh; }, true, "" },
+        ExpectedStampCase { "Size", [](FileStamp& s) { ++s.size; }, false,
+            "it is " + std::to_string(TypicalSize) + " bytes long now, not " + std::to_string(TypicalSize + 1) },
+        ExpectedStampCase { "ModificationTime", [](FileStamp& s) { ++s.modifiedNanoseconds; }, false,
+            "its nine values are as loaded, but its modification time moved" },
+        ExpectedStampCase { "ChangeTime", [](FileStamp& s) { ++s.changedSeconds; }, false,
+            "its nine values are as loaded, and only its change time moved" }),
     [](const auto& param) { return param.param.name; });
 
 // ---- A real full file system ----
