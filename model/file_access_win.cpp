@@ -269,6 +269,8 @@ bool SystemFile::open(const std::filesystem::path& path, Access access, OpenFail
     }
     if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return refuse(OpenFailure::Reason::NotRegularFile, {}, file_type::directory);
+    if (const std::error_code error = systemcall::beforeOpening())
+        return refuse(OpenFailure::Reason::CannotOpen, error);
 
     // OPEN_EXISTING, never a disposition that creates or truncates: the file is changed in place or not
     // at all. Others may go on reading, writing, renaming and deleting it, as on POSIX systems; the

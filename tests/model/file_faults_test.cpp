@@ -109,6 +109,9 @@ struct Faults {
     std::function<void(int call)> afterRead, beforeWrite;
     // Called before each flush, as a slow disk holds the flush while another program acts on the file.
     std::function<void()> beforeFlush;
+    // Called with the opening's number (from 1) between the look at the name and its opening.
+    std::function<void(int opening)> beforeOpen;
+    int openings = 0;
     // Every range that reads and writes were asked for, as (offset, length).
     std::vector<std::pair<long long, std::size_t>> reads, writes;
 };
@@ -148,6 +151,11 @@ public:
             return faults.close.strikes() ? faults.close.verdict(0) : tarkanis::FileCallVerdict {};
         case Kind::Lookup:
             return faults.lookup.strikes() ? faults.lookup.verdict(0) : tarkanis::FileCallVerdict {};
+        case Kind::Open:
+            ++faults.openings;
+            if (faults.beforeOpen)
+                faults.beforeOpen(faults.openings);
+            break;
         case Kind::Stamp:
             break;
         }
@@ -583,17 +591,128 @@ TEST_F(FileFaults, AShortWriteFollowedByARepeatingFaultNamesTheHalfWrittenField)
     EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
 }
 
-TEST_F(FileFaults, AReadBackThatFailsSaysTheFileCouldNotBeChecked)
+struct FailingReadBackCase {
+    std::string name;
+    int firstFailingRead; // counted from 1: the first nine reads keep the earlier values
+    int failingReads;
+
+    friend void PrintTo(const FailingReadBackCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class FailingReadBack : public FileFaults, public ::testing::WithParamInterface<FailingReadBackCase> { };
+
+// The fourth write fails. Whether the file holds its earlier values must be known before it is called
+// as it was: a read that fails, before the put-backs or in the look after them, leaves that unknown.
+TEST_P(FailingReadBack, AfterAFailedWriteSaysTheFileCouldNotBeChecked)
 {
     faults.write = { .firstFailingCall = 4, .failingCalls = 1, .mode = Fault::Mode::Error, .error = IoError };
-    // The first nine reads keep the earlier values; the read-back after the failure fails.
-    faults.read
-        = { .firstFailingCall = 10, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = IoError };
+    faults.read = { .firstFailingCall = GetParam().firstFailingRead,
+        .failingCalls = GetParam().failingReads,
+        .mode = Fault::Mode::Error,
+        .error = IoError };
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
     expectMentions(error, { "could not be checked, so it may be damaged" });
     EXPECT_EQ(std::string(error.what()).find("left as it was"), std::string::npos) << error.what();
+    EXPECT_FALSE(error.values()) << "nothing known for the next save to expect";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailingReadBack,
+    ::testing::Values(FailingReadBackCase { "EveryReadAfterTheFailure", 10, Forever },
+        // Reads 19 to 27 look at the fields once the first three are put back; the last, of a field
+        // that nothing changed, fails.
+        FailingReadBackCase { "TheLastReadAfterThePutBacks", 27, 1 }),
+    [](const auto& param) { return param.param.name; });
+
+// ---- Another program writes the file while a save fails part-way ----
+
+class ChangedDuringAFailingSave : public FileFaults, public ::testing::WithParamInterface<Fault::Mode> { };
+
+// Just before the third write, another program writes Score, which this save has written already, and
+// Max A. Power, which it has not, through an open of its own; then the fifth write fails. The put-back
+// leaves that program's bytes and takes back only this save's, and the message says so.
+TEST_P(ChangedDuringAFailingSave, PutsBackOnlyItsOwnBytesAndNamesTheOtherProgramsFields)
+{
+    const auto placeOf = [](FieldId id) { return test::ExpectedFieldPlaces[static_cast<std::size_t>(id)]; };
+    // Each byte unlike both the earlier one and this save's (which is the earlier value plus one).
+    Bytes theirs = original;
+    for (const FieldId id : { FieldId::Score, FieldId::MaxAPower })
+        for (std::size_t b = 0; b < placeOf(id).width; ++b)
+            theirs[placeOf(id).offset + b] ^= 0x80;
+    faults.beforeWrite = [&](int call) {
+        if (call != 3)
+            return;
+        std::fstream other(path, std::ios::in | std::ios::out | std::ios::binary);
+        for (const FieldId id : { FieldId::Score, FieldId::MaxAPower }) {
+            other.seekp(placeOf(id).offset);
+            other.write(reinterpret_cast<const char*>(&theirs[placeOf(id).offset]),
+                static_cast<std::streamsize>(placeOf(id).width));
+        }
+    };
+    faults.write = { .firstFailingCall = 5, .failingCalls = 1, .mode = GetParam(), .error = IoError };
+
+    const SaveOutcome outcome = trySaveState(path, changed(values), { test::statStamp(path), values });
+
+    EXPECT_EQ(outcome.kind, SaveOutcome::Kind::Failed) << outcome.message;
+    EXPECT_NE(outcome.message.find(IoErrorText + ". Another program changed Score and Max A. Power while "
+                                                 "the file was being saved; those values stay as it wrote "
+                                                 "them. Every other value is as it was."),
+        std::string::npos)
+        << outcome.message;
+    EXPECT_EQ(outcome.message.find("left as it was"), std::string::npos) << outcome.message;
+    EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));
+    // The next save expects the earlier values in the fields that the other program changed, so that
+    // it asks before it writes over them.
+    ASSERT_TRUE(outcome.stamp);
+    ASSERT_TRUE(outcome.values);
+    EXPECT_EQ(*outcome.values, values);
+    faults = {};
+    const SaveOutcome next = trySaveState(path, changed(values), { *outcome.stamp, *outcome.values });
+    EXPECT_EQ(next.kind, SaveOutcome::Kind::ChangedOnDisk) << next.message;
+    EXPECT_NE(next.message.find(": Score and Max A. Power are not as loaded."), std::string::npos) << next.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(FifthWrite, ChangedDuringAFailingSave,
+    ::testing::Values(Fault::Mode::Error, Fault::Mode::Taken),
+    [](const auto& param) { return param.param == Fault::Mode::Taken ? "AfterTheSystemTookIt" : "AtOnce"; });
+
+// A save that failed part-way leaves some of its own values in the file when they cannot be put back.
+// The next save expects what that save left, so it asks nothing about the editor's own writes.
+TEST_F(FileFaults, AfterASaveThatFailedPartWayTheNextAsksNothingAboutItsOwnWrites)
+{
+    faults.write
+        = { .firstFailingCall = 3, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = IoError };
+    const SaveOutcome failed = trySaveState(path, changed(values), { test::statStamp(path), values });
+    ASSERT_EQ(failed.kind, SaveOutcome::Kind::Failed) << failed.message;
+    ASSERT_EQ(readSaveState(path).Score, changed(values).Score) << "the first two fields stayed written";
+    ASSERT_TRUE(failed.stamp);
+    ASSERT_TRUE(failed.values);
+    EXPECT_EQ(*failed.stamp, test::statStamp(path));
+    EXPECT_EQ(*failed.values, readSaveState(path));
+
+    faults = {};
+    const SaveOutcome next = trySaveState(path, changed(values), { *failed.stamp, *failed.values });
+    EXPECT_EQ(next.kind, SaveOutcome::Kind::Written) << next.message;
+    EXPECT_TRUE(sameBytes(test::withFields(original, changed(values)), test::readFile(path)));
+}
+
+// A read that finds the end moves nothing and sets no error: whatever errno an earlier call left is not
+// the reason.
+TEST_F(FileFaults, AReadThatFindsTheEndWithAnOldErrorLeftOverSaysTheFileEndedEarly)
+{
+    faults.afterRead = [&](int call) {
+        if (call != 4)
+            return;
+        fs::resize_file(path, 7000);
+        errno = EIO;
+    };
+    const SaveStateError error = errorOf([&] { readSaveState(path); });
+
+    EXPECT_EQ(error.kind(), Kind::ReadFailed);
+    expectMentions(error, { "ended early while it was read" });
+    EXPECT_EQ(std::string(error.what()).find(std::system_category().message(EIO)), std::string::npos)
+        << error.what();
 }
 
 // A signal that never stops coming must end in a failure, not in an endless loop.
