@@ -983,6 +983,175 @@ INSTANTIATE_TEST_SUITE_P(Cases, NameRace,
         NameRaceCase { "MovedAwayJustBeforeTheLastWrite", NameRaceCase::How::MovedAway, 9 }),
     [](const auto& param) { return param.param.name; });
 
+// ---- Another program replaces or removes the file while a save reads its earlier values ----
+
+struct NameChangedWhileReadCase {
+    std::string name;
+    NameRaceCase::How how;
+
+    friend void PrintTo(const NameChangedWhileReadCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class NameChangedWhileRead : public FileFaults, public ::testing::WithParamInterface<NameChangedWhileReadCase> { };
+
+// Nothing is written, and the user is told what the name leads to now: another file, asked about as
+// such and written over on purpose as it was shown, or none.
+TEST_P(NameChangedWhileRead, IsToldAsWhatTheNameLeadsToNow)
+{
+    using How = NameRaceCase::How;
+    const How how = GetParam().how;
+    const fs::path away = dir / "moved away.zst";
+    const Bytes theirs = test::patternBytes(original.size(), 7);
+    bool nameKept = false;
+    faults.afterRead = [&](int call) {
+        if (call != 5)
+            return;
+        if (how == How::Removed) {
+            fs::remove(path);
+            nameKept = fs::exists(path);
+        } else if (how == How::MovedAway) {
+            fs::rename(path, away);
+        } else {
+            test::writeFile(dir / "beside.zst", theirs);
+            std::error_code refused;
+            fs::rename(dir / "beside.zst", path, refused);
+            if (refused) { // Windows renames over no open file
+                fs::rename(path, away);
+                fs::rename(dir / "beside.zst", path);
+            }
+        }
+    };
+
+    const SaveOutcome outcome = trySaveState(path, changed(values), { test::statStamp(path), values });
+    if (nameKept)
+        GTEST_SKIP() << "the name of a file removed while it is open stays until it is closed (wine)";
+
+    EXPECT_TRUE(faults.writes.empty());
+    if (how == How::RenamedOver) {
+        EXPECT_EQ(outcome.kind, SaveOutcome::Kind::ChangedOnDisk) << outcome.message;
+        EXPECT_TRUE(outcome.anotherFile);
+        EXPECT_EQ(outcome.message,
+            "The name " + test::quoted(path) + " now stands for another file than the one loaded.");
+        ASSERT_TRUE(outcome.stamp);
+        ASSERT_TRUE(outcome.values);
+        EXPECT_EQ(*outcome.stamp, test::statStamp(path));
+        EXPECT_EQ(*outcome.values, readSaveState(path));
+        faults = {};
+        const SaveOutcome over = trySaveState(path, changed(values), { *outcome.stamp, *outcome.values });
+        EXPECT_EQ(over.kind, SaveOutcome::Kind::Written) << over.message;
+        EXPECT_TRUE(sameBytes(test::withFields(theirs, changed(values)), test::readFile(path)));
+    } else {
+        EXPECT_EQ(outcome.kind, SaveOutcome::Kind::Failed) << outcome.message;
+        EXPECT_EQ(outcome.message,
+            "Another program removed or moved the file " + test::quoted(path)
+                + " while it was being saved, so no file has that name now. Nothing was written.");
+        EXPECT_FALSE(fs::exists(path));
+    }
+    if (how == How::MovedAway) {
+        EXPECT_TRUE(sameBytes(original, test::readFile(away)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NameChangedWhileRead,
+    ::testing::Values(NameChangedWhileReadCase { "RenamedOver", NameRaceCase::How::RenamedOver },
+        NameChangedWhileReadCase { "Removed", NameRaceCase::How::Removed },
+        NameChangedWhileReadCase { "MovedAway", NameRaceCase::How::MovedAway }),
+    [](const auto& param) { return param.param.name; });
+
+// The name moved away, or renamed over, during the flush, and the file written then changed by another
+// program too: where the values are is not said, what was found is.
+struct ElsewhereAndChangedCase {
+    std::string name;
+    bool renamedOver;
+    std::string expected;
+
+    friend void PrintTo(const ElsewhereAndChangedCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ElsewhereAndChanged : public FileFaults, public ::testing::WithParamInterface<ElsewhereAndChangedCase> { };
+
+TEST_P(ElsewhereAndChanged, SaysWhatTheReadBackFound)
+{
+    const fs::path away = dir / "moved away.zst";
+    faults.beforeFlush = [&] {
+        fs::rename(path, away);
+        Bytes bytes = test::readFile(away);
+        bytes.resize(9000);
+        test::writeFile(away, bytes);
+        if (GetParam().renamedOver)
+            test::writeFile(path, test::patternBytes(original.size(), 7));
+    };
+
+    const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
+
+    EXPECT_EQ(error.kind(), Kind::NameLeadsElsewhere) << error.what();
+    expectMentions(error, { GetParam().expected });
+    EXPECT_EQ(std::string(error.what()).find("went into"), std::string::npos) << error.what();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ElsewhereAndChanged,
+    ::testing::Values(ElsewhereAndChangedCase { "MovedAwayAndCut", false,
+                          "so no file has that name now, and the file that had it is not as this save left it: "
+                          "it is 9000 bytes long now, not 10240; Boss Power and Max Boss Power are not as "
+                          "shown." },
+        ElsewhereAndChangedCase { "RenamedOverAndTheOldOneCut", true,
+            "so the values shown are not in the file that the name leads to now, and the file that was there "
+            "before is not as this save left it either: it is 9000 bytes long now, not 10240; Boss Power and "
+            "Max Boss Power are not as shown. Load the file again" }),
+    [](const auto& param) { return param.param.name; });
+
+// ---- Another program acts on the name after the look at it that follows the flush ----
+
+struct AfterTheLookCase {
+    std::string name;
+    bool renamedOver; // or rewritten in place, as a file system whose identities follow names shows both
+    Kind kind;
+    std::string expected;
+
+    friend void PrintTo(const AfterTheLookCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ChangedAfterTheLookAtTheName : public FileFaults,
+                                     public ::testing::WithParamInterface<AfterTheLookCase> { };
+
+// The look at the name found the file written; then the name is opened afresh, and what it leads to
+// is read: only a file that holds the values shown is called saved.
+TEST_P(ChangedAfterTheLookAtTheName, IsNoSuccess)
+{
+    const AfterTheLookCase& c = GetParam();
+    const Bytes theirs = test::patternBytes(original.size(), 7);
+    faults.beforeOpen = [&](int opening) {
+        if (opening != 2)
+            return;
+        if (!c.renamedOver) {
+            test::writeFile(path, theirs);
+            return;
+        }
+        test::writeFile(dir / "beside.zst", theirs);
+        std::error_code refused;
+        fs::rename(dir / "beside.zst", path, refused);
+        if (refused) { // Windows renames over no open file
+            fs::rename(path, dir / "moved away.zst");
+            fs::rename(dir / "beside.zst", path);
+        }
+    };
+
+    const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
+
+    EXPECT_EQ(faults.openings, 2) << "the save opens the name, and once more after the flush";
+    EXPECT_EQ(error.kind(), c.kind) << error.what();
+    expectMentions(error, { c.expected });
+    EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));
+    EXPECT_FALSE(error.stamp());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangedAfterTheLookAtTheName,
+    ::testing::Values(AfterTheLookCase { "RenamedOver", true, Kind::NameLeadsElsewhere,
+                          "Another program replaced the file" },
+        AfterTheLookCase { "RewrittenInPlace", false, Kind::ChangedWhileWriting,
+            "was changed by another program while it was being saved: none of the nine values is as shown." }),
+    [](const auto& param) { return param.param.name; });
+
 // A folder on the name's way turned into a file: the name leads to no file, as when the file was moved
 // away, and that is what the user is told, not that the look failed.
 TEST_F(FileFaults, AFolderOfTheNameTurnedIntoAFileDuringASaveIsReportedAsTheFileGone)
