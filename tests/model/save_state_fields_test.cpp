@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -859,6 +860,40 @@ TEST_P(ChangedOnDisk, IsRefusedWithoutWritingAndCanThenBeWrittenOverOnPurpose)
 INSTANTIATE_TEST_SUITE_P(Cases, ChangedOnDisk, ::testing::ValuesIn(changeCases()),
     [](const auto& param) { return param.param.name; });
 
+#ifndef _WIN32
+// Another program maps the file and writes Score through the mapping before the Load, so that the page
+// is dirty; after the Load it writes Score again. A write into a dirty page moves none of the file's
+// times, so only the bytes show the change: it is asked about, and kept until the user chooses Save.
+TEST_F(ChangeOnDisk, AWriteThroughASharedMappingIsAskedAboutAndKeptUntilSavedOver)
+{
+    const std::size_t score = test::ExpectedFieldPlaces[static_cast<std::size_t>(FieldId::Score)].offset;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    void* mapped = ::mmap(nullptr, TypicalSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    ASSERT_NE(mapped, MAP_FAILED) << std::strerror(errno);
+    auto* bytes = static_cast<std::uint8_t*>(mapped);
+    bytes[score] ^= 0x01;
+    values = readSaveState(path, loaded);
+    bytes[score] ^= 0x10;
+    bytes[score + 1] ^= 0x10;
+    const Bytes theirs = test::readFile(path);
+
+    const SaveOutcome outcome = trySaveState(path, distinctValues(), { loaded, values });
+    EXPECT_EQ(outcome.kind, SaveOutcome::Kind::ChangedOnDisk) << outcome.message;
+    EXPECT_EQ(outcome.message,
+        "The file " + test::quoted(path) + " has changed on disk since it was loaded: Score is not as loaded.");
+    EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));
+
+    ASSERT_TRUE(outcome.stamp);
+    ASSERT_TRUE(outcome.values);
+    const SaveOutcome over = trySaveState(path, distinctValues(), { *outcome.stamp, *outcome.values });
+    EXPECT_EQ(over.kind, SaveOutcome::Kind::Written) << over.message;
+    EXPECT_EQ(readSaveState(path), distinctValues());
+    ::munmap(mapped, TypicalSize);
+}
+#endif
+
 // An expected stamp that differs from the file's in one part: in any part of the file's identity it is
 // another file's, and the question says so; in the length or a time it is this file's, changed.
 struct ExpectedStampCase {
@@ -990,6 +1025,51 @@ TEST(FullFileSystem, AFieldInABlockThatCannotBeAllocatedLeavesTheFileAsItWas)
         }
         if (readSaveState(path) != values)
             problems += "the values read back differ";
+        return problems;
+    });
+    if (report.starts_with("skip: "))
+        GTEST_SKIP() << report.substr(6);
+    EXPECT_EQ(report, "");
+}
+
+// On overlayfs the Save's own opening for writing copies the file up into the upper layer, which gives
+// it a new change time under the same identity. The question says that only that time moved, and asks
+// once: a Save then writes, and the next asks nothing.
+TEST(Overlayfs, TheFirstSaveAsksOnlyAboutTheChangeTimeOfTheCopyUp)
+{
+    TempDir dir;
+    const fs::path folder = dir / "layers";
+    fs::create_directory(folder);
+    const std::string report = inPrivateTmpfs(folder, 1024 * 1024, [&]() -> std::string {
+        for (const char* layer : { "lower", "upper", "work", "merged" })
+            fs::create_directory(folder / layer);
+        const Bytes original = test::patternBytes(TypicalSize);
+        test::writeFile(folder / "lower" / "state.zst", original);
+        const std::string options = "lowerdir=" + (folder / "lower").string() + ",upperdir="
+            + (folder / "upper").string() + ",workdir=" + (folder / "work").string();
+        if (::mount("overlay", (folder / "merged").c_str(), "overlay", 0, options.c_str()) != 0)
+            return std::string("skip: cannot mount an overlayfs: ") + std::strerror(errno);
+        const fs::path path = folder / "merged" / "state.zst";
+        FileStamp loaded;
+        const SaveStateValues values = readSaveState(path, loaded);
+
+        std::string problems;
+        const SaveOutcome first = trySaveState(path, distinctValues(), { loaded, values });
+        const std::string expected = "The file " + test::quoted(path)
+            + " has changed on disk since it was loaded: its nine values are as loaded, and only its change "
+              "time moved.";
+        if (first.kind != SaveOutcome::Kind::ChangedOnDisk || first.message != expected)
+            problems += "the first save said: " + first.message + "; ";
+        if (!first.stamp || !first.values)
+            return problems + "no stamp or values to expect";
+        const SaveOutcome over = trySaveState(path, distinctValues(), { *first.stamp, *first.values });
+        if (over.kind != SaveOutcome::Kind::Written || !over.stamp)
+            return problems + "the save over it said: " + over.message;
+        const SaveOutcome again = trySaveState(path, distinctValues(), { *over.stamp, distinctValues() });
+        if (again.kind != SaveOutcome::Kind::Written)
+            problems += "the next save said: " + again.message + "; ";
+        if (!sameBytes(test::withFields(original, distinctValues()), test::readFile(path)))
+            problems += "the file does not hold the values saved";
         return problems;
     });
     if (report.starts_with("skip: "))
