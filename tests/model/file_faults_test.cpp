@@ -24,6 +24,12 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -1151,6 +1157,75 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangedAfterTheLookAtTheName,
         AfterTheLookCase { "RewrittenInPlace", false, Kind::ChangedWhileWriting,
             "was changed by another program while it was being saved: none of the nine values is as shown." }),
     [](const auto& param) { return param.param.name; });
+
+// ---- Another program swaps the name for something else between the look at it and its opening ----
+
+#ifndef _WIN32
+struct SwappedCase {
+    std::string name;
+    // Puts the other thing under the name; false when this system allows no such thing here.
+    bool (*make)(const fs::path& path);
+    std::string what;
+
+    friend void PrintTo(const SwappedCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SwappedBeforeItsOpening : public FileFaults, public ::testing::WithParamInterface<SwappedCase> { };
+
+// Whatever the name leads to once it is opened is refused as what it is, by a Load and by a Save, with
+// nothing read or written through it.
+TEST_P(SwappedBeforeItsOpening, IsRefusedAsWhatItIs)
+{
+    for (const bool save : { false, true }) {
+        SCOPED_TRACE(save ? "save" : "load");
+        fs::remove(path);
+        test::writeFile(path, original);
+        bool made = true;
+        faults = {};
+        faults.beforeOpen = [&](int opening) {
+            if (opening == 1) {
+                fs::remove(path);
+                made = GetParam().make(path);
+            }
+        };
+        const SaveStateError error = errorOf([&] {
+            if (save)
+                writeSaveState(path, changed(values));
+            else
+                readSaveState(path);
+        });
+        if (!made)
+            GTEST_SKIP() << "this system makes no " << GetParam().name << " here";
+        EXPECT_EQ(error.kind(), Kind::NotRegularFile) << error.what();
+        EXPECT_EQ(std::string(error.what()), test::quoted(path) + " is " + GetParam().what + ", not a save-state file.");
+        EXPECT_TRUE(faults.reads.empty());
+        EXPECT_TRUE(faults.writes.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SwappedBeforeItsOpening,
+    ::testing::Values(SwappedCase { "NamedPipe", [](const fs::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; },
+                          "a named pipe" },
+        SwappedCase { "Socket",
+            [](const fs::path& path) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address {};
+                address.sun_family = AF_UNIX;
+                if (path.native().size() >= sizeof address.sun_path)
+                    return false;
+                path.native().copy(address.sun_path, sizeof address.sun_path - 1);
+                const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+                ::close(fd);
+                return bound;
+            },
+            "a socket" },
+        // The loop device's numbers; a folder on a file system mounted nodev refuses to open it, which
+        // must still be told as a device.
+        SwappedCase { "BlockDevice",
+            [](const fs::path& path) { return ::mknod(path.c_str(), S_IFBLK | 0600, makedev(7, 0)) == 0; },
+            "a device" }),
+    [](const auto& param) { return param.param.name; });
+#endif
 
 // A folder on the name's way turned into a file: the name leads to no file, as when the file was moved
 // away, and that is what the user is told, not that the look failed.
