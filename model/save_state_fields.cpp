@@ -349,15 +349,16 @@ Recovery recover(
         sentences.push_back((damaged.size() == 1 ? "The earlier value of " : "The earlier values of ")
             + listOf(damaged) + " could not be put back, so the file may be damaged.");
     if (!theirs.empty())
-        sentences.push_back("Another program changed " + listOf(theirs)
-            + " while the file was being saved; " + (theirs.size() == 1 ? "that value stays" : "those values stay")
-            + " as it wrote " + (theirs.size() == 1 ? "it." : "them."));
+        sentences.push_back("Another program changed " + listOf(theirs) + " while the file was being saved; "
+            + (theirs.size() == 1 ? "that value stays" : "those values stay") + " as it wrote "
+            + (theirs.size() == 1 ? "it." : "them."));
     // Bytes that differed were in the system's cache; without a confirmed flush some may be on the disk.
     if (damaged.empty() && putBack && !flushed)
-        sentences.emplace_back(
-            "Its earlier values were put back, but the disk did not confirm them, so the file may be damaged.");
+        sentences.emplace_back("Its earlier values were put back, but the disk did not confirm them, so the "
+                               "file may be damaged.");
     else if (damaged.empty())
-        sentences.emplace_back(theirs.empty() ? "The file was left as it was." : "Every other value is as it was.");
+        sentences.emplace_back(
+            theirs.empty() ? "The file was left as it was." : "Every other value is as it was.");
     std::string outcome;
     for (const std::string& sentence : sentences)
         outcome += (outcome.empty() ? "" : " ") + sentence;
@@ -376,7 +377,8 @@ Failure writeFailure(SaveStateFile& file, const std::filesystem::path& path, con
     if (stamp && recovery.left)
         values = valuesOf(*recovery.left);
     return { SaveStateError::Kind::WriteFailed,
-        "Writing the file " + quotedPath(path) + " failed: " + what + ". " + recovery.outcome, stamp, values };
+        "Writing the file " + quotedPath(path) + " failed: " + what + ". " + recovery.outcome, stamp,
+        values };
 }
 
 // Reads the fields back and compares each with the bytes this save wrote into it: `differing` gets the
@@ -406,8 +408,7 @@ std::vector<std::string> unlikeWritten(
     std::vector<std::string> found;
     FileStamp now;
     if (!file.tryStamp(now) && now.size != size)
-        found.push_back(
-            "it is " + std::to_string(now.size) + " bytes long now, not " + std::to_string(size));
+        found.push_back("it is " + std::to_string(now.size) + " bytes long now, not " + std::to_string(size));
     std::vector<std::string_view> differing;
     if (readBack(file, written, differing))
         found.emplace_back("what its values are now could not be checked");
@@ -448,8 +449,9 @@ std::filesystem::path fileNamedBy(const std::filesystem::path& path)
 std::string whatMoved(const FileStamp& found, const AllFieldBytes* foundBytes, const ExpectedFile& expected)
 {
     std::vector<std::string> moved;
-    const std::vector<std::string_view> differing
-        = foundBytes ? differingFields(*foundBytes, bytesOf(expected.values)) : std::vector<std::string_view> {};
+    const std::vector<std::string_view> differing = foundBytes
+        ? differingFields(*foundBytes, bytesOf(expected.values))
+        : std::vector<std::string_view> {};
     if (!differing.empty())
         moved.push_back(listOf(differing) + isOrAre(differing.size()) + " not as loaded");
     if (found.size != expected.stamp.size)
@@ -465,8 +467,8 @@ std::string whatMoved(const FileStamp& found, const AllFieldBytes* foundBytes, c
 
 // `found`: the stamp and the fields of the file as the check found it, for a save that writes anyway to
 // expect; without the fields (a file cut short of them) there is nothing to write over.
-Failure changedOnDisk(const std::filesystem::path& path, const FileStamp& found, const AllFieldBytes* foundBytes,
-    const ExpectedFile& expected)
+Failure changedOnDisk(const std::filesystem::path& path, const FileStamp& found,
+    const AllFieldBytes* foundBytes, const ExpectedFile& expected)
 {
     std::string what;
     if (found.sameFileAs(expected.stamp)) {
@@ -541,18 +543,20 @@ Failure nameLeadsElsewhere(const SaveStateFile& file, const std::filesystem::pat
     const AllFieldBytes& written)
 {
     const std::string found = detailsOf(unlikeWritten(file, file.opened().size, written));
-    const std::string what = target == PathTarget::AnotherFile
-        ? "replaced the file " + quotedPath(path)
-            + " while it was being saved, so the values shown are not in the file that the name leads "
-              "to now"
-            + (found.empty() ? ": they went into the file that was there before."
-                             : ", and the file that was there before is not as this save left it either"
-                                 + found + ".")
-            + " Load the file again to see what it holds."
-        : "removed or moved the file " + quotedPath(path)
-            + " while it was being saved, so no file has that name now"
-            + (found.empty() ? ": the values shown went into the file that had it."
-                             : ", and the file that had it is not as this save left it" + found + ".");
+    std::string what;
+    if (target == PathTarget::AnotherFile) {
+        what = "replaced the file " + quotedPath(path)
+            + " while it was being saved, so the values shown are not in the file that the name leads to now";
+        what += found.empty()
+            ? ": they went into the file that was there before."
+            : ", and the file that was there before is not as this save left it either" + found + ".";
+        what += " Load the file again to see what it holds.";
+    } else {
+        what = "removed or moved the file " + quotedPath(path)
+            + " while it was being saved, so no file has that name now";
+        what += found.empty() ? ": the values shown went into the file that had it."
+                              : ", and the file that had it is not as this save left it" + found + ".";
+    }
     return file.failure(SaveStateError::Kind::NameLeadsElsewhere, "Another program " + what);
 }
 
@@ -583,7 +587,8 @@ std::variant<FileStamp, Failure> writeFields(
     // the writes cannot slip in. The bytes as well as the stamp: a write through a shared mapping into a
     // page that is already dirty moves none of the file's times.
     // What the question shows is taken afresh, since the file may have changed while it was read.
-    if (expected && (file.opened() != expected->stamp || !differingFields(before, bytesOf(expected->values)).empty()))
+    if (expected
+        && (file.opened() != expected->stamp || !differingFields(before, bytesOf(expected->values)).empty()))
         return changedBeforeWriting(file, path, *expected);
     const ExpectedFile atOpening { file.opened(), valuesOf(before) };
 

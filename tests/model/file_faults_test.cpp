@@ -661,9 +661,10 @@ TEST_P(ChangedDuringAFailingSave, PutsBackOnlyItsOwnBytesAndNamesTheOtherProgram
     const SaveOutcome outcome = trySaveState(path, changed(values), { test::statStamp(path), values });
 
     EXPECT_EQ(outcome.kind, SaveOutcome::Kind::Failed) << outcome.message;
-    EXPECT_NE(outcome.message.find(IoErrorText + ". Another program changed Score and Max A. Power while "
-                                                 "the file was being saved; those values stay as it wrote "
-                                                 "them. Every other value is as it was."),
+    EXPECT_NE(outcome.message.find(IoErrorText
+                  + ". Another program changed Score and Max A. Power while "
+                    "the file was being saved; those values stay as it wrote "
+                    "them. Every other value is as it was."),
         std::string::npos)
         << outcome.message;
     EXPECT_EQ(outcome.message.find("left as it was"), std::string::npos) << outcome.message;
@@ -676,7 +677,8 @@ TEST_P(ChangedDuringAFailingSave, PutsBackOnlyItsOwnBytesAndNamesTheOtherProgram
     faults = {};
     const SaveOutcome next = trySaveState(path, changed(values), { *outcome.stamp, *outcome.values });
     EXPECT_EQ(next.kind, SaveOutcome::Kind::ChangedOnDisk) << next.message;
-    EXPECT_NE(next.message.find(": Score and Max A. Power are not as loaded."), std::string::npos) << next.message;
+    EXPECT_NE(next.message.find(": Score and Max A. Power are not as loaded."), std::string::npos)
+        << next.message;
 }
 
 INSTANTIATE_TEST_SUITE_P(FifthWrite, ChangedDuringAFailingSave,
@@ -998,7 +1000,8 @@ struct NameChangedWhileReadCase {
     friend void PrintTo(const NameChangedWhileReadCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class NameChangedWhileRead : public FileFaults, public ::testing::WithParamInterface<NameChangedWhileReadCase> { };
+class NameChangedWhileRead : public FileFaults,
+                             public ::testing::WithParamInterface<NameChangedWhileReadCase> { };
 
 // Nothing is written, and the user is told what the name leads to now: another file, asked about as
 // such and written over on purpose as it was shown, or none.
@@ -1074,7 +1077,8 @@ struct ElsewhereAndChangedCase {
     friend void PrintTo(const ElsewhereAndChangedCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class ElsewhereAndChanged : public FileFaults, public ::testing::WithParamInterface<ElsewhereAndChangedCase> { };
+class ElsewhereAndChanged : public FileFaults,
+                            public ::testing::WithParamInterface<ElsewhereAndChangedCase> { };
 
 TEST_P(ElsewhereAndChanged, SaysWhatTheReadBackFound)
 {
@@ -1096,10 +1100,11 @@ TEST_P(ElsewhereAndChanged, SaysWhatTheReadBackFound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ElsewhereAndChanged,
-    ::testing::Values(ElsewhereAndChangedCase { "MovedAwayAndCut", false,
-                          "so no file has that name now, and the file that had it is not as this save left it: "
-                          "it is 9000 bytes long now, not 10240; Boss Power and Max Boss Power are not as "
-                          "shown." },
+    ::testing::Values(
+        ElsewhereAndChangedCase { "MovedAwayAndCut", false,
+            "so no file has that name now, and the file that had it is not as this save left it: "
+            "it is 9000 bytes long now, not 10240; Boss Power and Max Boss Power are not as "
+            "shown." },
         ElsewhereAndChangedCase { "RenamedOverAndTheOldOneCut", true,
             "so the values shown are not in the file that the name leads to now, and the file that was there "
             "before is not as this save left it either: it is 9000 bytes long now, not 10240; Boss Power and "
@@ -1155,7 +1160,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangedAfterTheLookAtTheName,
     ::testing::Values(AfterTheLookCase { "RenamedOver", true, Kind::NameLeadsElsewhere,
                           "Another program replaced the file" },
         AfterTheLookCase { "RewrittenInPlace", false, Kind::ChangedWhileWriting,
-            "was changed by another program while it was being saved: none of the nine values is as shown." }),
+            "was changed by another program while it was being saved: none of the nine values is as "
+            "shown." }),
     [](const auto& param) { return param.param.name; });
 
 // ---- Another program swaps the name for something else between the look at it and its opening ----
@@ -1197,15 +1203,17 @@ TEST_P(SwappedBeforeItsOpening, IsRefusedAsWhatItIs)
         if (!made)
             GTEST_SKIP() << "this system makes no " << GetParam().name << " here";
         EXPECT_EQ(error.kind(), Kind::NotRegularFile) << error.what();
-        EXPECT_EQ(std::string(error.what()), test::quoted(path) + " is " + GetParam().what + ", not a save-state file.");
+        EXPECT_EQ(std::string(error.what()),
+            test::quoted(path) + " is " + GetParam().what + ", not a save-state file.");
         EXPECT_TRUE(faults.reads.empty());
         EXPECT_TRUE(faults.writes.empty());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SwappedBeforeItsOpening,
-    ::testing::Values(SwappedCase { "NamedPipe", [](const fs::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; },
-                          "a named pipe" },
+    ::testing::Values(
+        SwappedCase { "NamedPipe", [](const fs::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; },
+            "a named pipe" },
         SwappedCase { "Socket",
             [](const fs::path& path) {
                 const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -1214,7 +1222,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SwappedBeforeItsOpening,
                 if (path.native().size() >= sizeof address.sun_path)
                     return false;
                 path.native().copy(address.sun_path, sizeof address.sun_path - 1);
-                const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+                const bool bound
+                    = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
                 ::close(fd);
                 return bound;
             },

@@ -795,7 +795,9 @@ std::vector<ChangeCase> changeCases()
                 test::setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds);
                 return bytes;
             },
-            false, "it is " + std::to_string(TypicalSize + 1) + " bytes long now, not " + std::to_string(TypicalSize) },
+            false,
+            "it is " + std::to_string(TypicalSize + 1) + " bytes long now, not "
+                + std::to_string(TypicalSize) },
         { "RenamedOver",
             [twin](const TempDir& d, const fs::path& path, const FileStamp& loaded) {
                 fs::rename(twin(d, path, loaded), path);
@@ -837,7 +839,8 @@ TEST_P(ChangedOnDisk, IsRefusedWithoutWritingAndCanThenBeWrittenOverOnPurpose)
         const std::string& named = GetParam().found;
         EXPECT_EQ(std::string(error.what()),
             !GetParam().anotherFile
-                ? "The file " + test::quoted(path) + " has changed on disk since it was loaded: " + named + "."
+                ? "The file " + test::quoted(path) + " has changed on disk since it was loaded: " + named
+                    + "."
                 : "The name " + test::quoted(path) + " now stands for another file than the one loaded"
                     + (named.empty() ? "" : ": " + test::quoted(fs::canonical(dir.path()) / named)) + ".");
         found = error.stamp();
@@ -882,7 +885,8 @@ TEST_F(ChangeOnDisk, AWriteThroughASharedMappingIsAskedAboutAndKeptUntilSavedOve
     const SaveOutcome outcome = trySaveState(path, distinctValues(), { loaded, values });
     EXPECT_EQ(outcome.kind, SaveOutcome::Kind::ChangedOnDisk) << outcome.message;
     EXPECT_EQ(outcome.message,
-        "The file " + test::quoted(path) + " has changed on disk since it was loaded: Score is not as loaded.");
+        "The file " + test::quoted(path)
+            + " has changed on disk since it was loaded: Score is not as loaded.");
     EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));
 
     ASSERT_TRUE(outcome.stamp);
@@ -920,8 +924,8 @@ TEST_P(ExpectingAnotherStamp, IsAskedAboutAsAnotherFileExactlyWhenItsIdentityDif
     EXPECT_EQ(outcome.message,
         GetParam().anotherFile
             ? "The name " + test::quoted(path) + " now stands for another file than the one loaded."
-            : "The file " + test::quoted(path) + " has changed on disk since it was loaded: " + GetParam().moved
-                + ".");
+            : "The file " + test::quoted(path)
+                + " has changed on disk since it was loaded: " + GetParam().moved + ".");
     ASSERT_TRUE(outcome.stamp);
     EXPECT_EQ(*outcome.stamp, loaded);
     EXPECT_TRUE(sameBytes(original, test::readFile(path)));
@@ -932,7 +936,8 @@ INSTANTIATE_TEST_SUITE_P(OnePart, ExpectingAnotherStamp,
         ExpectedStampCase { "Inode", [](FileStamp& s) { ++s.inode; }, true, "" },
         ExpectedStampCase { "UpperHalfOfTheFileId", [](FileStamp& s) { ++s.inodeHigh; }, true, "" },
         ExpectedStampCase { "Size", [](FileStamp& s) { ++s.size; }, false,
-            "it is " + std::to_string(TypicalSize) + " bytes long now, not " + std::to_string(TypicalSize + 1) },
+            "it is " + std::to_string(TypicalSize) + " bytes long now, not "
+                + std::to_string(TypicalSize + 1) },
         ExpectedStampCase { "ModificationTime", [](FileStamp& s) { ++s.modifiedNanoseconds; }, false,
             "its nine values are as loaded, but its modification time moved" },
         ExpectedStampCase { "ChangeTime", [](FileStamp& s) { ++s.changedSeconds; }, false,
@@ -1045,8 +1050,8 @@ TEST(Overlayfs, TheFirstSaveAsksOnlyAboutTheChangeTimeOfTheCopyUp)
             fs::create_directory(folder / layer);
         const Bytes original = test::patternBytes(TypicalSize);
         test::writeFile(folder / "lower" / "state.zst", original);
-        const std::string options = "lowerdir=" + (folder / "lower").string() + ",upperdir="
-            + (folder / "upper").string() + ",workdir=" + (folder / "work").string();
+        const std::string options = "lowerdir=" + (folder / "lower").string()
+            + ",upperdir=" + (folder / "upper").string() + ",workdir=" + (folder / "work").string();
         if (::mount("overlay", (folder / "merged").c_str(), "overlay", 0, options.c_str()) != 0)
             return std::string("skip: cannot mount an overlayfs: ") + std::strerror(errno);
         const fs::path path = folder / "merged" / "state.zst";
