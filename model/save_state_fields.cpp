@@ -563,12 +563,11 @@ Failure nameLeadsElsewhere(const SaveStateFile& file, const std::filesystem::pat
 // Each field is checked against the file's length just before its write, so that no write extends a
 // file that another program has cut short, and the whole stamp once more just before the first write,
 // after the earlier values were read and compared with those expected, so that a file rewritten since
-// it was opened is refused with nothing written. After the flush, the length and the seventeen bytes
-// are read back through the same descriptor, the name is looked up again, and then opened afresh and
-// its fields read: anything but the length seen at opening and exactly the bytes written, in the file
-// that the name leads to, is reported. What these checks cannot see is told beside writeSaveState in
-// the header.
-// Returns the file's stamp once the values are on the disk, or why not.
+// it was opened is refused with nothing written. After the flush, the name is looked up again, then
+// opened afresh and the length and the seventeen bytes read through it: anything but the file written,
+// with the length seen at opening and exactly the bytes written, is reported. What these checks cannot see is
+// told beside writeSaveState in the header. Returns the file's stamp once the values are on the disk, or why
+// not.
 std::variant<FileStamp, Failure> writeFields(
     const std::filesystem::path& path, const SaveStateValues& values, const ExpectedFile* expected)
 {
@@ -610,19 +609,16 @@ std::variant<FileStamp, Failure> writeFields(
         return writeFailure(file, path, before, written, SaveStateFieldMap.size(), reason(error));
 
     FileStamp after;
-    std::vector<std::string_view> differing;
     PathTarget target = PathTarget::ThisFile;
     std::error_code error = file.tryStamp(after);
     if (!error)
-        error = readBack(file, written, differing);
-    if (!error)
         error = file.tryWhereNameLeads(target);
-    // Last, so that as little time as possible passes between this look and the verdict: the name
-    // opened afresh and the fields read through it. Where a file system's identities are not stable
+    // Last, so that as little time as possible passes between this look and the verdict: the name is
+    // opened afresh and the fields are read through it. Where a file system's identities are not stable
     // (a FUSE file system that derives them from names), only the bytes show whether the file that the
     // name leads to holds the values shown.
     SaveStateFile named(path, SaveStateFile::Mode::Read);
-    std::vector<std::string_view> differingByName;
+    std::vector<std::string_view> differing;
     bool nameTooShort = false;
     if (!error && target == PathTarget::ThisFile) {
         if (Failed failed = named.open()) {
@@ -631,7 +627,7 @@ std::variant<FileStamp, Failure> writeFields(
             else if (failed->kind == SaveStateError::Kind::NotRegularFile)
                 target = PathTarget::AnotherFile;
             else if (failed->kind == SaveStateError::Kind::TooShort)
-                nameTooShort = true; // this file cut, or another one: the descriptor's look tells
+                nameTooShort = true;
             else
                 return file.failure(SaveStateError::Kind::WriteFailed,
                     "The values were written into the file " + quotedPath(path)
@@ -639,22 +635,25 @@ std::variant<FileStamp, Failure> writeFields(
         } else if (!named.opened().sameFileAs(file.opened())) {
             target = PathTarget::AnotherFile;
         } else {
-            error = readBack(named, written, differingByName);
+            error = readBack(named, written, differing);
         }
     }
     if (error)
         return file.failure(SaveStateError::Kind::WriteFailed,
             "The values were written into the file " + quotedPath(path)
                 + ", but checking the file afterwards failed: " + reason(error) + ".");
-    // Before any change in the file's own bytes: whatever the read-back found is in a file that the
+    // Before any change in the file's own bytes: whatever the descriptor finds is in a file that the
     // name no longer leads to.
     if (target != PathTarget::ThisFile)
         return nameLeadsElsewhere(file, path, target, written);
-    if (after.size != file.opened().size || !differing.empty())
-        return changedWhileWriting(file, path, file.opened().size, written);
-    if (nameTooShort)
+    // Too short to be a save state: this file cut, when its own length moved, or else another one.
+    if (nameTooShort) {
+        FileStamp now;
+        if (!file.tryStamp(now) && now.size != file.opened().size)
+            return changedWhileWriting(file, path, file.opened().size, written);
         return nameLeadsElsewhere(file, path, PathTarget::AnotherFile, written);
-    if (named.opened().size != file.opened().size || !differingByName.empty())
+    }
+    if (named.opened().size != file.opened().size || !differing.empty())
         return changedWhileWriting(named, path, file.opened().size, written);
     file.closeAfterSync();
     return after;

@@ -1116,6 +1116,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ElsewhereAndChanged,
 struct AfterTheLookCase {
     std::string name;
     bool renamedOver; // or rewritten in place, as a file system whose identities follow names shows both
+    std::size_t theirSize; // the length of the other program's file
     Kind kind;
     std::string expected;
 
@@ -1130,7 +1131,7 @@ class ChangedAfterTheLookAtTheName : public FileFaults,
 TEST_P(ChangedAfterTheLookAtTheName, IsNoSuccess)
 {
     const AfterTheLookCase& c = GetParam();
-    const Bytes theirs = test::patternBytes(original.size(), 7);
+    const Bytes theirs = test::patternBytes(c.theirSize, 7);
     faults.beforeOpen = [&](int opening) {
         if (opening != 2)
             return;
@@ -1157,11 +1158,17 @@ TEST_P(ChangedAfterTheLookAtTheName, IsNoSuccess)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChangedAfterTheLookAtTheName,
-    ::testing::Values(AfterTheLookCase { "RenamedOver", true, Kind::NameLeadsElsewhere,
+    ::testing::Values(AfterTheLookCase { "RenamedOver", true, 10 * 1024, Kind::NameLeadsElsewhere,
                           "Another program replaced the file" },
-        AfterTheLookCase { "RewrittenInPlace", false, Kind::ChangedWhileWriting,
+        // Too short to be opened as a save state: another file, since the one written kept its length.
+        AfterTheLookCase { "RenamedOverByAShortFile", true, 100, Kind::NameLeadsElsewhere,
+            "Another program replaced the file" },
+        AfterTheLookCase { "RewrittenInPlace", false, 10 * 1024, Kind::ChangedWhileWriting,
             "was changed by another program while it was being saved: none of the nine values is as "
-            "shown." }),
+            "shown." },
+        AfterTheLookCase { "CutInPlace", false, 100, Kind::ChangedWhileWriting,
+            "was changed by another program while it was being saved: it is 100 bytes long now, not 10240; "
+            "none of the nine values is as shown." }),
     [](const auto& param) { return param.param.name; });
 
 // ---- Another program swaps the name for something else between the look at it and its opening ----
