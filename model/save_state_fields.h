@@ -187,21 +187,29 @@ SaveStateValues readSaveState(const std::filesystem::path& path);
 SaveStateValues readSaveState(const std::filesystem::path& path, FileStamp& stamp);
 
 // Writes exactly the bytes of the nine fields in place and returns the file's stamp once they are on the
-// disk. When a write fails, the fields are read back: the bytes that differ from what they held before
-// are put back, and the error says whether the file was left as it was or which values could not be put
-// back (a put-back whose write failed among them, whatever a read shows). The file's length is never
-// changed by a save, and no field is written past the end found just before it. The whole stamp is
-// compared again just before the first write: a file changed since it was opened is refused
-// (ChangedOnDisk) with nothing written. Once on the disk, the length and the seventeen bytes are read
-// back: a file that another program changed meanwhile (another length, or a field that does not hold
-// what was written) is reported (ChangedWhileWriting), never taken as saved; then the name is looked
-// up again, and one that leads to another file or to none is reported (NameLeadsElsewhere).
-// What no check can see: a cut made by another program in the instant between a field's length check
-// and its write, which that write extends again up to the field's end. Where this restores the length
-// seen at opening and the bytes read back are those written (the last field's end, or fields written
-// as zeros past the cut), the save is silent. A crash or a power loss part-way can still leave some
-// fields new and some old, as any in-place write can. A failure is thrown as SaveStateError; trySaveState
-// returns the same failure.
+// disk. When a write fails, the fields are read back and a byte is put back only where it holds what
+// this save wrote into it: a field not written yet is never touched, and a byte that holds neither this
+// save's value nor the one from before was changed by another program and stays. The error says
+// whether the file was left as it was, which fields another program changed, and which values could
+// not be put back (a put-back whose write failed among them, whatever a read shows). The file's length
+// is never changed by a save, and no field is written past the end found just before it. The whole
+// stamp is compared again just before the first write: a file changed since it was opened is refused
+// (ChangedOnDisk) with nothing written, and one replaced or removed meanwhile is told as such. Once on
+// the disk, the name is looked up again and then opened afresh, and the length and the seventeen bytes
+// are read through it: a name that leads to another file or to none is reported (NameLeadsElsewhere),
+// and a file that another program changed meanwhile (another length, or a field that does not hold
+// what was written) is reported (ChangedWhileWriting), never taken as saved.
+// What no check can see, since no call writes in place and checks in the same step and no lock binds
+// programs that do not take it: another program's write in the last instant before a write of this
+// save's. A rewrite of the whole file between the last look and the first write (a truncating open and
+// a file of the same length written anew, or a write through a shared mapping) takes this save's
+// seventeen bytes over its own; the fields then hold the values shown, and the save is silent. A cut
+// between a field's length check and its write lets that write extend the file again up to the field's
+// end, with zeros between the cut and the field; where this restores the length seen at opening and the
+// bytes read back are those written (the last field's end, or fields written as zeros past the cut),
+// the save is silent too. A crash or a power loss part-way can still leave some fields new and some
+// old, as any in-place write can. A failure is thrown as SaveStateError; trySaveState returns the same
+// failure.
 FileStamp writeSaveState(const std::filesystem::path& path, const SaveStateValues& values);
 // The same, but refuses with Kind::ChangedOnDisk, before writing anything, when the opened file's stamp or
 // the nine fields' bytes are not those `expected`; the message names what differs. The comparison is
