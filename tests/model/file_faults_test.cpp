@@ -894,6 +894,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangedBeforeTheFirstWrite,
         EarlyChangeCase { "GrownAfterTheLastLook", 9, [](const Bytes& b) { return grown(b); }, false }),
     [](const auto& param) { return param.param.name; });
 
+// What no check can see: a whole file rewritten with the same length after the last look, just before
+// the first write. The save writes its seventeen bytes into that file and is silent, and the fields then
+// hold the values shown while every other byte is the other program's.
+TEST_F(FileFaults, ASameLengthRewriteJustBeforeTheFirstWriteGetsTheValuesShown)
+{
+    const Bytes theirs = test::patternBytes(original.size(), 7);
+    faults.beforeWrite = [&](int call) {
+        if (call == 1)
+            test::writeFile(path, theirs);
+    };
+    const SaveOutcome outcome = trySaveState(path, changed(values), { test::statStamp(path), values });
+
+    EXPECT_EQ(outcome.kind, SaveOutcome::Kind::Written) << outcome.message;
+    EXPECT_TRUE(sameBytes(test::withFields(theirs, changed(values)), test::readFile(path)));
+}
+
 // ---- Another program replaces or removes the file during a save ----
 
 struct NameRaceCase {
