@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -685,6 +686,27 @@ INSTANTIATE_TEST_SUITE_P(FifthWrite, ChangedDuringAFailingSave,
     ::testing::Values(Fault::Mode::Error, Fault::Mode::Taken),
     [](const auto& param) { return param.param == Fault::Mode::Taken ? "AfterTheSystemTookIt" : "AtOnce"; });
 
+// Another program writes into Max A. Power, which this save has not written yet, the very value that
+// this save would write there; then the fifth write fails. The field was never this save's to put back.
+TEST_F(FileFaults, AFieldNotWrittenYetIsNeverPutBackThoughItHoldsTheValueThisSaveWouldWrite)
+{
+    const SaveStateValues shown = changed(values);
+    const test::FieldPlace& place = test::ExpectedFieldPlaces[static_cast<std::size_t>(FieldId::MaxAPower)];
+    const Bytes bytes = test::encoded(place, shown.MaxAPower);
+    faults.beforeWrite = [&](int call) {
+        if (call != 3)
+            return;
+        std::fstream other(path, std::ios::in | std::ios::out | std::ios::binary);
+        other.seekp(place.offset);
+        other.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    faults.write = { .firstFailingCall = 5, .failingCalls = 1, .mode = Fault::Mode::Error, .error = IoError };
+    const SaveStateError error = errorOf([&] { writeSaveState(path, shown); });
+
+    expectMentions(error, { "Another program changed Max A. Power while the file was being saved" });
+    EXPECT_EQ(readSaveState(path).MaxAPower, shown.MaxAPower);
+}
+
 // A save that failed part-way leaves some of its own values in the file when they cannot be put back.
 // The next save expects what that save left, so it asks nothing about the editor's own writes.
 TEST_F(FileFaults, AfterASaveThatFailedPartWayTheNextAsksNothingAboutItsOwnWrites)
@@ -1231,6 +1253,24 @@ TEST_P(SwappedBeforeItsOpening, IsRefusedAsWhatItIs)
         EXPECT_TRUE(faults.reads.empty());
         EXPECT_TRUE(faults.writes.empty());
     }
+}
+
+// A name that is a named pipe already when it is looked at is refused before it is opened: opening a
+// pipe or a device can block or have effects of its own.
+TEST_F(FileFaults, ANamedPipeIsRefusedBeforeItIsOpened)
+{
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+    for (const bool save : { false, true }) {
+        const SaveStateError error = errorOf([&] {
+            if (save)
+                writeSaveState(path, changed(values));
+            else
+                readSaveState(path);
+        });
+        EXPECT_EQ(error.kind(), Kind::NotRegularFile) << error.what();
+    }
+    EXPECT_EQ(faults.openings, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SwappedBeforeItsOpening,
