@@ -169,16 +169,23 @@ TEST_F(ReadWrite, WritesAllNineFieldsAndLeavesEveryOtherByteAndTheLength)
     EXPECT_EQ(readSaveState(path), values);
 }
 
-// Beyond the 260 characters of MAX_PATH, in folders of their own, as deep folders and long names give.
-// A save also looks the name up again once the values are in, at the same length.
-TEST_F(ReadWrite, APathLongerThanMaxPathIsReadAndWritten)
+// Up to and beyond the 260 characters of MAX_PATH, which counts the name's terminating zero, so that a
+// full path of exactly 260 characters is already too long for the system's plain form; in folders of
+// their own, as deep folders and long names give. A save also looks the name up again once the values
+// are in, at the same length.
+class PathOfLength : public ::testing::TestWithParam<std::size_t> { };
+
+TEST_P(PathOfLength, IsReadAndWritten)
 {
+    TempDir dir;
+    const std::size_t length = GetParam();
     fs::path folder = dir.path();
-    while (folder.native().size() < 250)
+    while (folder.native().size() < 200)
         folder /= std::string(40, 'd');
     fs::create_directories(folder);
-    const fs::path longPath = folder / (std::string(300 - folder.native().size() - 5, 'n') + ".zst");
-    ASSERT_EQ(longPath.native().size(), 300u);
+    ASSERT_LT(folder.native().size() + 6, length);
+    const fs::path longPath = folder / (std::string(length - folder.native().size() - 5, 'n') + ".zst");
+    ASSERT_EQ(longPath.native().size(), length);
     const SaveStateValues values = distinctValues();
     const Bytes expected = test::withFields(test::makeFile(longPath, TypicalSize), values);
 
@@ -189,6 +196,37 @@ TEST_F(ReadWrite, APathLongerThanMaxPathIsReadAndWritten)
     EXPECT_TRUE(sameBytes(expected, test::readFile(longPath)));
     EXPECT_EQ(readSaveState(longPath), values);
 }
+
+INSTANTIATE_TEST_SUITE_P(Characters, PathOfLength, ::testing::Values(259u, 260u, 300u),
+    [](const auto& param) { return std::to_string(param.param); });
+
+#ifdef _WIN32
+// The same beyond MAX_PATH through a share, which the system's long form names as "\\?\UNC\server\...":
+// the administrative share of the temporary folder's drive on this machine, where there is one.
+TEST(PathOfAShare, BeyondMaxPathIsReadAndWritten)
+{
+    TempDir dir;
+    const std::wstring local = dir.path().native();
+    if (local.size() < 3 || local[1] != L':')
+        GTEST_SKIP() << "the temporary folder is on no drive letter";
+    fs::path folder = fs::path(L"\\\\localhost\\") / (std::wstring(1, local[0]) + L"$") / local.substr(3);
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        GTEST_SKIP() << "no administrative share of the drive here";
+    while (folder.native().size() < 250)
+        folder /= std::string(40, 'd');
+    fs::create_directories(folder);
+    const fs::path longPath = folder / (std::string(300 - folder.native().size() - 5, 'n') + ".zst");
+    const SaveStateValues values = distinctValues();
+    const Bytes expected = test::withFields(test::makeFile(longPath, TypicalSize), values);
+
+    FileStamp loaded;
+    const SaveStateValues read = readSaveState(longPath, loaded);
+    writeSaveState(longPath, values, { loaded, read });
+
+    EXPECT_TRUE(sameBytes(expected, test::readFile(longPath)));
+}
+#endif
 
 // Any name and any contents will do; only the length matters.
 class RoundTrip : public ::testing::TestWithParam<std::tuple<std::string, std::uint32_t>> { };
@@ -206,7 +244,9 @@ TEST_P(RoundTrip, ReadingAndWritingBackLeavesTheFileByteForByteTheSame)
 }
 
 INSTANTIATE_TEST_SUITE_P(NamesAndContents, RoundTrip,
-    ::testing::Combine(::testing::Values("state.zst", "no extension", "notes.txt", "-dash \xC3\xBC.zs9"),
+    // The last two only look like the names of devices (COM1 to COM9, LPT1 to LPT9): ordinary files.
+    ::testing::Combine(::testing::Values("state.zst", "no extension", "notes.txt", "-dash \xC3\xBC.zs9",
+                           "COM12.zst", "LPT1x.zst"),
         ::testing::Values(1u, 2u, 3u)),
     [](const auto& param) {
         return "Name" + std::to_string(param.index / 3) + "_Seed" + std::to_string(std::get<1>(param.param));
