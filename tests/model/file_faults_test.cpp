@@ -200,6 +200,18 @@ SaveStateValues changed(SaveStateValues values)
     return values;
 }
 
+// Renames `from` over `to`, as programs that save safely do. Windows renames over no open file: there
+// the old one is moved to `aside` first, as ReplaceFile does.
+void renameOver(const fs::path& from, const fs::path& to, const fs::path& aside)
+{
+    std::error_code refused;
+    fs::rename(from, to, refused);
+    if (refused) {
+        fs::rename(to, aside);
+        fs::rename(from, to);
+    }
+}
+
 class FileFaults : public ::testing::Test {
 protected:
     void SetUp() override
@@ -967,14 +979,7 @@ TEST_P(NameRace, IsAFailureThatSaysWhereTheValuesAre)
             fs::rename(path, away);
         } else {
             test::writeFile(beside, theirs);
-            std::error_code refused;
-            fs::rename(beside, path, refused);
-            // Windows does not rename over a file that is open: ReplaceFile, as programs there use,
-            // moves the old one aside first.
-            if (refused) {
-                fs::rename(path, away);
-                fs::rename(beside, path);
-            }
+            renameOver(beside, path, away);
         }
     };
     if (c.beforeWrite == 0)
@@ -1060,12 +1065,7 @@ TEST_P(NameChangedWhileRead, IsToldAsWhatTheNameLeadsToNow)
             fs::rename(path, away);
         } else {
             test::writeFile(dir / "beside.zst", theirs);
-            std::error_code refused;
-            fs::rename(dir / "beside.zst", path, refused);
-            if (refused) { // Windows renames over no open file
-                fs::rename(path, away);
-                fs::rename(dir / "beside.zst", path);
-            }
+            renameOver(dir / "beside.zst", path, away);
         }
     };
 
@@ -1178,12 +1178,7 @@ TEST_P(ChangedAfterTheLookAtTheName, IsNoSuccess)
             return;
         }
         test::writeFile(dir / "beside.zst", theirs);
-        std::error_code refused;
-        fs::rename(dir / "beside.zst", path, refused);
-        if (refused) { // Windows renames over no open file
-            fs::rename(path, dir / "moved away.zst");
-            fs::rename(dir / "beside.zst", path);
-        }
+        renameOver(dir / "beside.zst", path, dir / "moved away.zst");
     };
 
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });

@@ -169,17 +169,11 @@ TEST_F(ReadWrite, WritesAllNineFieldsAndLeavesEveryOtherByteAndTheLength)
     EXPECT_EQ(readSaveState(path), values);
 }
 
-// Up to and beyond the 260 characters of MAX_PATH, which counts the name's terminating zero, so that a
-// full path of exactly 260 characters is already too long for the system's plain form; in folders of
-// their own, as deep folders and long names give. A save also looks the name up again once the values
-// are in, at the same length.
-class PathOfLength : public ::testing::TestWithParam<std::size_t> { };
-
-TEST_P(PathOfLength, IsReadAndWritten)
+// Reads and writes a save state whose full path, in `folder` made as deep as it takes, has `length`
+// characters. A save also looks the name up again and opens it afresh once the values are in, at the
+// same length.
+void expectReadAndWrittenAtLength(fs::path folder, std::size_t length)
 {
-    TempDir dir;
-    const std::size_t length = GetParam();
-    fs::path folder = dir.path();
     while (folder.native().size() < 200)
         folder /= std::string(40, 'd');
     fs::create_directories(folder);
@@ -197,6 +191,16 @@ TEST_P(PathOfLength, IsReadAndWritten)
     EXPECT_EQ(readSaveState(longPath), values);
 }
 
+// Up to and beyond the 260 characters of MAX_PATH, which counts the name's terminating zero, so that a
+// full path of exactly 260 characters is already too long for the system's plain form.
+class PathOfLength : public ::testing::TestWithParam<std::size_t> { };
+
+TEST_P(PathOfLength, IsReadAndWritten)
+{
+    TempDir dir;
+    expectReadAndWrittenAtLength(dir.path(), GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Characters, PathOfLength, ::testing::Values(259u, 260u, 300u),
     [](const auto& param) { return std::to_string(param.param); });
 
@@ -209,22 +213,12 @@ TEST(PathOfAShare, BeyondMaxPathIsReadAndWritten)
     const std::wstring local = dir.path().native();
     if (local.size() < 3 || local[1] != L':')
         GTEST_SKIP() << "the temporary folder is on no drive letter";
-    fs::path folder = fs::path(L"\\\\localhost\\") / (std::wstring(1, local[0]) + L"$") / local.substr(3);
+    const fs::path folder
+        = fs::path(L"\\\\localhost\\") / (std::wstring(1, local[0]) + L"$") / local.substr(3);
     std::error_code error;
     if (!fs::is_directory(folder, error))
         GTEST_SKIP() << "no administrative share of the drive here";
-    while (folder.native().size() < 250)
-        folder /= std::string(40, 'd');
-    fs::create_directories(folder);
-    const fs::path longPath = folder / (std::string(300 - folder.native().size() - 5, 'n') + ".zst");
-    const SaveStateValues values = distinctValues();
-    const Bytes expected = test::withFields(test::makeFile(longPath, TypicalSize), values);
-
-    FileStamp loaded;
-    const SaveStateValues read = readSaveState(longPath, loaded);
-    writeSaveState(longPath, values, { loaded, read });
-
-    EXPECT_TRUE(sameBytes(expected, test::readFile(longPath)));
+    expectReadAndWrittenAtLength(folder, 300);
 }
 #endif
 
