@@ -6,6 +6,7 @@
 
 #include "file_access.h"
 #include "file_system_calls.h"
+#include "windows_names.h"
 
 #include <algorithm>
 #include <cstring>
@@ -128,6 +129,10 @@ bool isPipeShare(std::wstring_view serverAndShare)
         && (serverAndShare.size() == server + 5 || isSeparator(serverAndShare[server + 5]));
 }
 
+} // namespace
+
+namespace windows {
+
 // What a name leads to when it names a device rather than a file: "\\.\pipe\name" and "\\.\COM1" in
 // the device namespace; in the "\\?\" namespace anything but a drive's, a share's or a volume's path
 // ("\\?\pipe\name", "\\?\GLOBALROOT\Device\...", "\\?\C:", the volume itself); a server's pipes
@@ -202,6 +207,13 @@ std::wstring systemName(const std::filesystem::path& path)
         return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
 }
+
+} // namespace windows
+
+using windows::deviceTypeOf;
+using windows::systemName;
+
+namespace {
 
 // Opened for its attributes only, following links: no right that another program's sharing mode could
 // refuse, a folder opens as well as a file, and nothing is read or written.
