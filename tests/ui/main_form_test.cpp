@@ -784,28 +784,32 @@ bool symlinksCanBeMade(SaveStateFixture& files)
     return !error && QFile::remove(files.path("link"));
 }
 
+// The question after theirBytes() were written in place: it names the two fields that they changed.
 QString changedQuestion(const QString& game)
 {
     return QStringLiteral(
-        "The file \"%1\" has changed on disk since it was loaded.\r\nSaving writes the nine "
-        "values shown over that change.")
+        "The file \"%1\" has changed on disk since it was loaded: Lives and Boss Power are not as "
+        "loaded.\r\nSaving writes the nine values shown over that change.")
         .arg(game);
 }
 
-// The question when the name leads to another file than the one loaded: `target` is that file, named
-// as the system resolves it.
+// The question when the name leads to another file than the one loaded: `target` is the file that a
+// link leads to, named as the system resolves it; empty where the name is no link.
 QString anotherFileQuestion(const QString& game, const QString& target)
 {
-    return QStringLiteral("The name \"%1\" now stands for another file than the one loaded: \"%2\".\r\n"
+    const QString leadsTo = target.isEmpty()
+        ? QString()
+        : QStringLiteral(": \"%1\"").arg(QDir::toNativeSeparators(QFileInfo(target).canonicalFilePath()));
+    return QStringLiteral("The name \"%1\" now stands for another file than the one loaded%2.\r\n"
                           "Saving writes the nine values shown into that file.")
-        .arg(game, QDir::toNativeSeparators(QFileInfo(target).canonicalFilePath()));
+        .arg(game, leadsTo);
 }
 
 // What Save asks after changeOnDisk(how).
 QString questionAfter(const SaveStateFixture& files, const QString& game, const QString& how)
 {
     if (how == "renamed over")
-        return anotherFileQuestion(game, game);
+        return anotherFileQuestion(game, {});
     if (how == "symlink")
         return anotherFileQuestion(game, files.path("other.zs1"));
     return changedQuestion(game);
@@ -1043,7 +1047,7 @@ void MainFormTest::fileReplacedOrRemovedDuringASave()
         QVERIFY(!QFileInfo::exists(loaded.game));
     } else {
         QCOMPARE(interaction.questions.size(), 1u);
-        QCOMPARE(interaction.questions[0].text, anotherFileQuestion(loaded.game, loaded.game));
+        QCOMPARE(interaction.questions[0].text, anotherFileQuestion(loaded.game, {}));
         QVERIFY(interaction.messages.empty());
         QCOMPARE(SaveStateFixture::read(loaded.game), theirBytes());
     }
