@@ -193,7 +193,8 @@ case "$step" in
         [ "$release" = bookworm ] && options+=(--resolve-alternatives)
         [ "$arch" = amd64 ] || options+=(--host="$arch")
         if $nocheck; then
-            options+=(--profiles=nocheck)
+            # Named profiles replace sbuild's own, which for a cross build are cross and nocheck.
+            if [ "$arch" = amd64 ]; then options+=(--profiles=nocheck); else options+=("--profiles=cross,nocheck"); fi
             export DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}"
         fi
         target="$out/$release-$arch"
