@@ -1,53 +1,41 @@
 # SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# What the Windows program needs beside it to run on a machine that has neither Qt nor MinGW: the Qt
-# libraries it links, the plugins Qt loads (the platform and the native style; the pictures are PNGs,
-# which Qt reads without a plugin), and the MinGW runtime that Qt and the program were built with.
-# Installed into the program's folder, so that the installer and the zip hold the same files.
+# A Windows build makes one program file: the cross Qt is static (scripts/build-windows.sh), and every
+# program links MinGW's runtime statically too, so that nothing but Windows' own DLLs has to lie beside
+# it. What ships with it besides: the program's licence and the notices of everything linked into it,
+# installed beside the program and compiled into its resources (app/tarkanis-editor.rc.in).
 
-# The MinGW runtime libraries, found where the compiler keeps them.
-set(TARKANIS_MINGW_RUNTIME)
-foreach(library IN ITEMS libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${library}
-        OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT IS_ABSOLUTE "${found}" OR NOT EXISTS "${found}")
-        message(FATAL_ERROR "The MinGW runtime library ${library} was not found by ${CMAKE_CXX_COMPILER}.")
+# -static-runtime in Qt's build links its own libraries' runtime statically, but a program linked
+# without -static still takes libgcc_s_seh-1.dll, libstdc++-6.dll and libwinpthread-1.dll.
+target_link_options(tarkanis_build_options INTERFACE -static)
+
+# Qt links Direct3D 9 and 11, DXGI and DirectWrite for its GPU back ends, its adapter check and its
+# font database; a raster-only program needs the first three never, and loaded at start they cost each
+# start (under wine they bring its OpenGL and LLVM). Import libraries that load each DLL on its first
+# call instead, found before MinGW's own: each DLL with the functions Qt imports from it.
+set(delay_loaded_dlls d3d9 d3d11 dxgi DWrite)
+set(delay_loaded_d3d9 Direct3DCreate9)
+set(delay_loaded_d3d11 D3D11CreateDevice)
+set(delay_loaded_dxgi CreateDXGIFactory1 CreateDXGIFactory2)
+set(delay_loaded_DWrite DWriteCreateFactory)
+find_program(TARKANIS_DLLTOOL NAMES ${TARKANIS_MINGW_TRIPLET}-dlltool dlltool REQUIRED)
+set(delay_dir ${PROJECT_BINARY_DIR}/delay-load)
+file(MAKE_DIRECTORY ${delay_dir})
+foreach(dll IN LISTS delay_loaded_dlls)
+    list(JOIN delay_loaded_${dll} "\n" exports)
+    file(CONFIGURE OUTPUT ${delay_dir}/${dll}.def CONTENT "LIBRARY ${dll}.dll\nEXPORTS\n${exports}\n" @ONLY)
+    string(TOLOWER ${dll} library)
+    set(archive ${delay_dir}/lib${library}.a)
+    if(NOT EXISTS ${archive} OR ${delay_dir}/${dll}.def IS_NEWER_THAN ${archive})
+        execute_process(COMMAND ${TARKANIS_DLLTOOL} --input-def ${delay_dir}/${dll}.def --output-delaylib ${archive}
+            COMMAND_ERROR_IS_FATAL ANY)
     endif()
-    list(APPEND TARKANIS_MINGW_RUNTIME ${found})
 endforeach()
+target_link_directories(tarkanis_build_options INTERFACE ${delay_dir})
 
 if(NOT TARKANIS_BUILD_UI)
     return()
 endif()
-set(TARKANIS_QT_RUNTIME Qt6::Core Qt6::Gui Qt6::Widgets)
-install(FILES ${TARKANIS_MINGW_RUNTIME} DESTINATION .)
-foreach(library IN LISTS TARKANIS_QT_RUNTIME)
-    install(IMPORTED_RUNTIME_ARTIFACTS ${library} RUNTIME DESTINATION .)
-endforeach()
-# Qt looks for its plugins in folders named after their kind, beside its libraries.
-install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsIntegrationPlugin LIBRARY DESTINATION platforms
-    RUNTIME DESTINATION platforms)
-install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsVistaStylePlugin LIBRARY DESTINATION styles
-    RUNTIME DESTINATION styles)
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsNotices.cmake)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
-
-# A stripping install (cmake --install --strip, or CPack's CPACK_STRIP_FILES) strips only the project's
-# own targets; these libraries come with their debugging information, which makes Debian's
-# libstdc++-6.dll ten times its stripped size. Stripped the same way here.
-set(runtime_files)
-foreach(library IN LISTS TARKANIS_MINGW_RUNTIME)
-    get_filename_component(name ${library} NAME)
-    list(APPEND runtime_files ${name})
-endforeach()
-foreach(library IN LISTS TARKANIS_QT_RUNTIME)
-    list(APPEND runtime_files $<TARGET_FILE_NAME:${library}>)
-endforeach()
-list(APPEND runtime_files platforms/$<TARGET_FILE_NAME:Qt6::QWindowsIntegrationPlugin>
-    styles/$<TARGET_FILE_NAME:Qt6::QWindowsVistaStylePlugin>)
-install(CODE "
-    if(CMAKE_INSTALL_DO_STRIP)
-        foreach(file IN ITEMS ${runtime_files})
-            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
-                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\" COMMAND_ERROR_IS_FATAL ANY)
-        endforeach()
-    endif()")
+install(FILES ${TARKANIS_WINDOWS_NOTICES} DESTINATION .)
