@@ -176,12 +176,14 @@ wine_settled
 x_session_start --window-manager
 
 step "The program file on its own"
-# Every DLL it imports is one of the system's, which the prefix's system32 folder holds.
+# Every DLL it imports is one of the system's: a file the prefix's system32 folder holds, or an API set
+# (api-ms-win-*), a name that Windows' loader itself resolves to one of its own DLLs.
 system32="$WINEPREFIX/drive_c/windows/system32"
 not_system=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p' \
     | while read -r dll; do
+        case ${dll,,} in api-ms-win-*) continue ;; esac
         [ -n "$(find "$system32" -maxdepth 1 -iname "$dll" -print -quit)" ] || echo "$dll"
-    done)
+    done | paste -sd ' ')
 if [ -n "$not_system" ]; then
     echo "$(basename "$program") imports DLLs that Windows does not have: $not_system" >&2
     exit 1
