@@ -75,17 +75,28 @@ unset QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME
 wineserver --persistent="$life"
 
 # loaded_dlls PROGRAM.exe TITLE: the DLLs (names in lower case, one a line, sorted) that wine has loaded
-# for the program by the time its window titled TITLE exists, from wine's log of loaded libraries.
+# into the program's own process by the time its window titled TITLE exists, from wine's log of loaded
+# libraries; the process is the one that loads the program file itself.
 loaded_dlls() {
     local log pid
     log="$work/loaddll-$(basename "$1").log"
-    WINEDEBUG=+loaddll timeout -k 5 "$life" wine "$1" >"$log" 2>&1 &
+    WINEDEBUG=+pid,+loaddll timeout -k 5 "$life" wine "$1" >"$log" 2>&1 &
     pid=$!
     wait_until 60 x_window_exists "$2" || fail "$(basename "$1") did not show its window"
     kill "$(xdotool getwindowpid "$(x_window_named "$2")")"
     reap "$pid" 10 || true
-    sed -n 's/.*loaddll.*Loaded L"\([^"]*\)".*/\1/p' "$log" | sed 's/.*\\//' | tr '[:upper:]' '[:lower:]' | sort -u
+    awk -F: -v program="$(basename "$1" | tr '[:upper:]' '[:lower:]')" '
+        /:trace:loaddll:.*Loaded L"/ {
+            name = $0; sub(/.*Loaded L"/, "", name); sub(/".*/, "", name); sub(/.*\\/, "", name)
+            name = tolower(name)
+            if (own == "" && name == program) own = $1
+            process[NR] = $1; loaded[NR] = name
+        }
+        END { for (line in loaded) if (process[line] == own) print loaded[line] }' "$log" | sort -u
 }
+# The first program in the prefix starts wine's own services and desktop: a start of the floor first,
+# so that neither program's list holds them.
+loaded_dlls "$floor" "$floor_title" >/dev/null
 loaded_dlls "$editor" "$main_title" >"$work/editor-dlls"
 loaded_dlls "$floor" "$floor_title" >"$work/floor-dlls"
 loaded=$(grep -x -E '(d3d9|d3d11|dxgi|dwrite|opengl32|wined3d)\.dll' "$work/editor-dlls" | tr '\n' ' ')

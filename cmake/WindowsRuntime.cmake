@@ -9,27 +9,40 @@
 # without -static still takes libgcc_s_seh-1.dll, libstdc++-6.dll and libwinpthread-1.dll.
 target_link_options(tarkanis_build_options INTERFACE -static)
 
-# Qt links Direct3D 9 and 11, DXGI and DirectWrite for its GPU back ends, its adapter check and its
-# font database; a raster-only program needs the first three never, and loaded at start they cost each
-# start (under wine they bring its OpenGL and LLVM). Import libraries that load each DLL on its first
-# call instead, found before MinGW's own: each DLL with the functions Qt imports from it.
-set(delay_loaded_dlls d3d9 d3d11 dxgi DWrite)
-set(delay_loaded_d3d9 Direct3DCreate9)
-set(delay_loaded_d3d11 D3D11CreateDevice)
-set(delay_loaded_dxgi CreateDXGIFactory1 CreateDXGIFactory2)
-set(delay_loaded_DWrite DWriteCreateFactory)
-find_program(TARKANIS_DLLTOOL NAMES ${TARKANIS_MINGW_TRIPLET}-dlltool dlltool REQUIRED)
+# Windows loads every DLL a program imports before the program starts. Qt imports some that a
+# raster-only program needs never (Direct3D 9 and 11 and DXGI, for its GPU back ends and its adapter
+# check; under wine they bring its OpenGL and LLVM), and others that it needs only for what comes after
+# the first paint, or never: the file dialogs (comdlg32, shell32, shlwapi), the network shares and
+# sockets of Qt Core (netapi32, ws2_32), NTFS permission checks (authz), the user's profile folders
+# (userenv), session and multimedia timers (wtsapi32, winmm), version resources (version), and COM
+# automation for accessibility (oleaut32); DirectWrite, Qt's font database, is used at start anyway.
+# Each is linked through an import library that loads it on its first call instead, made here from
+# MinGW's own import library (its functions; a data export would fail the link) and found before it.
+set(delay_loaded_dlls d3d9 d3d11 dxgi dwrite comdlg32 shell32 shlwapi netapi32 ws2_32 authz userenv wtsapi32
+    winmm version oleaut32)
+foreach(tool IN ITEMS CMAKE_DLLTOOL CMAKE_NM)
+    if(NOT ${tool})
+        message(FATAL_ERROR "${tool} is not set: the MinGW toolchain has no binutils")
+    endif()
+endforeach()
 set(delay_dir ${PROJECT_BINARY_DIR}/delay-load)
 file(MAKE_DIRECTORY ${delay_dir})
 foreach(dll IN LISTS delay_loaded_dlls)
-    list(JOIN delay_loaded_${dll} "\n" exports)
+    find_library(TARKANIS_IMPORT_LIBRARY_${dll} NAMES lib${dll}.a NO_CMAKE_PATH NO_CMAKE_ENVIRONMENT_PATH REQUIRED)
+    execute_process(COMMAND ${CMAKE_NM} -g --defined-only ${TARKANIS_IMPORT_LIBRARY_${dll}}
+        OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL "[0-9a-f]+ T [A-Za-z_][A-Za-z0-9_@]*" functions "${symbols}")
+    list(TRANSFORM functions REPLACE "^[0-9a-f]+ T " "")
+    list(SORT functions)
+    list(JOIN functions "\n" exports)
     file(CONFIGURE OUTPUT ${delay_dir}/${dll}.def CONTENT "LIBRARY ${dll}.dll\nEXPORTS\n${exports}\n" @ONLY)
-    string(TOLOWER ${dll} library)
-    set(archive ${delay_dir}/lib${library}.a)
+    set(archive ${delay_dir}/lib${dll}.a)
     if(NOT EXISTS ${archive} OR ${delay_dir}/${dll}.def IS_NEWER_THAN ${archive})
-        execute_process(COMMAND ${TARKANIS_DLLTOOL} --input-def ${delay_dir}/${dll}.def --output-delaylib ${archive}
+        execute_process(COMMAND ${CMAKE_DLLTOOL} --input-def ${delay_dir}/${dll}.def --output-delaylib ${archive}
             COMMAND_ERROR_IS_FATAL ANY)
     endif()
+    # A changed import library links every program again.
+    set_property(TARGET tarkanis_build_options APPEND PROPERTY INTERFACE_LINK_DEPENDS ${archive})
 endforeach()
 target_link_directories(tarkanis_build_options INTERFACE ${delay_dir})
 
