@@ -4,9 +4,8 @@
 # Runs a Windows test program under wine: the emulator that ctest puts in front of each test of a cross
 # build (tests/windows/wine.cmake), and that gtest_discover_tests uses to list the tests.
 #
-# Usage: wine_run.sh --prefix WINEPREFIX [--dlls DIR[:DIR...]] [--qtest | --on-display] PROGRAM.exe [ARGUMENTS...]
+# Usage: wine_run.sh --prefix WINEPREFIX [--qtest | --on-display] PROGRAM.exe [ARGUMENTS...]
 #        wine_run.sh --prefix WINEPREFIX --server start|stop
-#   --dlls        folders searched for the libraries the program needs (the cross Qt's, MinGW's runtime)
 #   --qtest       the program is a Qt Test: its report goes to a file, which is then printed, because a
 #                 Qt Test under wine writes nothing that reaches the terminal
 #   --on-display  the program shows its windows on the X display through wine, with Qt's Windows
@@ -21,13 +20,11 @@ set -euo pipefail
 
 prefix=
 server=
-dlls=
 qtest=false
 on_display=false
 while [ $# -gt 0 ]; do
     case $1 in
     --prefix) prefix=$2; shift 2 ;;
-    --dlls) dlls=$2; shift 2 ;;
     --qtest) qtest=true; shift ;;
     --on-display) on_display=true; shift ;;
     --server) server=$2; shift 2 ;;
@@ -35,7 +32,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 if [ -z "$prefix" ] || { [ -z "$server" ] && [ $# -lt 1 ]; }; then
-    echo "Usage: wine_run.sh --prefix WINEPREFIX [--dlls DIR[:DIR...]] [--qtest | --on-display] PROGRAM.exe [ARGUMENTS...]" >&2
+    echo "Usage: wine_run.sh --prefix WINEPREFIX [--qtest | --on-display] PROGRAM.exe [ARGUMENTS...]" >&2
     exit 2
 fi
 if $on_display; then
@@ -50,12 +47,6 @@ windows_path() {
     local path=${1//\//\\}
     echo "Z:$path"
 }
-wine_path=
-IFS=: read -r -a dll_dirs <<<"$dlls"
-for dir in "${dll_dirs[@]}"; do
-    wine_path+="${wine_path:+;}$(windows_path "$dir")"
-done
-export WINEPATH=$wine_path
 # Qt's offscreen platform on Windows reads its fonts from a folder rather than from the system; the
 # DejaVu fonts (fonts-dejavu-core, fonts-dejavu-extra) make its texts as wide as they are on Linux.
 if ! $on_display && [ -z "${QT_QPA_FONTDIR:-}" ] && [ -d /usr/share/fonts/truetype/dejavu ]; then
