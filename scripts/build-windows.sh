@@ -2,8 +2,9 @@
 # SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the editor and its tests for 64-bit Windows on Debian: installs MinGW-w64 and wine,
-# builds Qt's base module for Windows from Debian's own source package once, and keeps it in a cache
-# outside the tree, then builds the editor with cmake/mingw-w64-x86_64.cmake (the windows preset).
+# builds Qt's base module for Windows, static, from Debian's own source package once, and keeps it in a
+# cache outside the tree, then builds the editor with cmake/mingw-w64-x86_64.cmake (the windows preset):
+# each program one file, with Qt and MinGW's runtime inside it.
 #
 # Usage: scripts/build-windows.sh [BUILD_DIR]
 #        scripts/build-windows.sh --fetch-source
@@ -171,7 +172,7 @@ prune_cache() {
         if [ "$key" != "$qt_key" ] && [ -e "$cache/$key.lock" ] && ! flock -n "$cache/$key.lock" true; then
             continue
         fi
-        echo "Removing $entry from the cross Qt's cache: it is not the current cross Qt"
+        echo "Removing $entry from the cross Qt's cache: it is no finished build of the current cross Qt"
         rm -rf "$entry"
     done
 }
