@@ -5,10 +5,10 @@
 # the system's own with the same menus and one label, side by side in one run, in a private X server
 # with no window manager: the time from starting each program to the X server mapping its window,
 # and each one's peak memory, as bench/window_bench.sh measures them on Linux. The editor is the one
-# the packages hold (its folder from the install rules, stripped); one more start of each program,
-# with wine's log of loaded libraries, tells how many DLLs each has loaded up to its window, which of
-# them only the editor loads, and whether Direct3D, DXGI, DirectWrite or OpenGL are among them. The
-# wine server of the run's own prefix keeps running between the starts, as on a desktop.
+# the packages hold (the program file from the install rules, stripped); one more start of each
+# program, with wine's log of loaded libraries, tells how many DLLs each has loaded up to its window,
+# which of them only the editor loads, and whether Direct3D, DXGI, DirectWrite or OpenGL are among
+# them. The wine server of the run's own prefix keeps running between the starts, as on a desktop.
 # A benchmark, not a test: it prints figures and fails only when it cannot measure.
 #
 # Usage: bench/windows_start_bench.sh [BUILD_DIR]   (default build-windows-bench; built with
@@ -52,7 +52,7 @@ source "$root/scripts/lib/start_up_measure.sh"
 
 cmake --install "$cross" --prefix "$work/editor" --strip >/dev/null
 editor="$work/editor/tarkanis-editor.exe"
-# Executables of a Windows build lie at the top of its tree, beside the libraries they need.
+# Executables of a Windows build lie at the top of its tree.
 floor="$cross/floor_window_win32.exe"
 if [ ! -f "$editor" ] || [ ! -f "$floor" ]; then
     fail "the build has no $editor or $floor"
@@ -84,7 +84,7 @@ loaded_dlls() {
     pid=$!
     wait_until 60 x_window_exists "$2" || fail "$(basename "$1") did not show its window"
     kill "$(xdotool getwindowpid "$(x_window_named "$2")")"
-    reap "$pid" 10 || true
+    wait_process "$pid" 10 || true
     awk -F: -v program="$(basename "$1" | tr '[:upper:]' '[:lower:]')" '
         /:trace:loaddll:.*Loaded L"/ {
             name = $0; sub(/.*Loaded L"/, "", name); sub(/".*/, "", name); sub(/.*\\/, "", name)
