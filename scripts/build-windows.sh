@@ -40,6 +40,8 @@ cache=${TARKANIS_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarkanis-editor}
 source "$root/scripts/lib/network_retry.sh"
 # shellcheck source=scripts/lib/jobs.sh
 source "$root/scripts/lib/jobs.sh"
+# shellcheck source=scripts/lib/cross_qt_cache.sh
+source "$root/scripts/lib/cross_qt_cache.sh"
 
 if $fetch_only; then
     "$root/scripts/install-deps.sh" windows-source
@@ -155,28 +157,6 @@ qt_step() {
     return 1
 }
 
-# The cache holds one cross Qt, the current one: any other folder in it (a Qt of another key, a build
-# or an install that a killed run left behind) is removed before a build, so that neither old keys nor
-# partial builds pile up. Only the source of this Qt version is kept.
-prune_cache() {
-    local entry key
-    for entry in "$cache"/* "$cache"/source/*; do
-        [ "$entry" = "$cache/source" ] || [ "$entry" = "$source_dir" ] || [ ! -e "$entry" ] && continue
-        # The key an entry belongs to: its prefix, its lock, its build tree or its build's log.
-        key=${entry#"$cache/"}
-        key=${key#build-}
-        key=${key%.lock}
-        key=${key%.log}
-        [ "$key" = "$qt_key" ] && [[ $entry == *.lock ]] && continue
-        # A Qt that another run is building right now (it holds that Qt's lock) stays.
-        if [ "$key" != "$qt_key" ] && [ -e "$cache/$key.lock" ] && ! flock -n "$cache/$key.lock" true; then
-            continue
-        fi
-        echo "Removing $entry from the cross Qt's cache: it is no finished build of the current cross Qt"
-        rm -rf "$entry"
-    done
-}
-
 build_cross_qt() {
     ensure_qt_source
     local tree
@@ -284,7 +264,8 @@ if ! flock -w 3600 9; then
     exit 1
 fi
 if [ ! -f "$qt_prefix/.complete" ]; then
-    prune_cache
+    # The cache keeps one Qt: what a new one replaces, and what a stopped run left, goes first.
+    prune_cross_qt_cache "$cache" "$qt_key" "$source_dir"
     started=$SECONDS
     build_cross_qt
     echo "The cross Qt took $((SECONDS - started)) s to build: $qt_prefix"
