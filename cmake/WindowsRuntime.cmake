@@ -37,9 +37,11 @@ foreach(dll IN LISTS delay_loaded_dlls)
     list(JOIN functions "\n" exports)
     file(CONFIGURE OUTPUT ${delay_dir}/${dll}.def CONTENT "LIBRARY ${dll}.dll\nEXPORTS\n${exports}\n" @ONLY)
     set(archive ${delay_dir}/lib${dll}.a)
+    # dlltool names the archive's members after the paths it is given: relative ones, so that the
+    # program is the same bytes wherever the tree lies.
     if(NOT EXISTS ${archive} OR ${delay_dir}/${dll}.def IS_NEWER_THAN ${archive})
-        execute_process(COMMAND ${CMAKE_DLLTOOL} --input-def ${delay_dir}/${dll}.def --output-delaylib ${archive}
-            COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(COMMAND ${CMAKE_DLLTOOL} --input-def ${dll}.def --output-delaylib lib${dll}.a
+            WORKING_DIRECTORY ${delay_dir} COMMAND_ERROR_IS_FATAL ANY)
     endif()
     # A changed import library links every program again.
     set_property(TARGET tarkanis_build_options APPEND PROPERTY INTERFACE_LINK_DEPENDS ${archive})

@@ -179,12 +179,12 @@ build_cross_qt() {
     cp "$toolchain" "$qt_prefix/mingw-w64-x86_64.cmake"
     # The build log stays beside the build until it is done, so that a failed build's log is there to
     # read after the prefix is gone.
-    local log="$cache/build-$qt_key.log"
+    local log="$cache/build-$qt_key.log" maps=${path_maps//@BUILD@/$qt_build}
     echo "Building Qt $qt_version for Windows in $qt_build (the log is $log)"
     : >"$log"
     (cd "$qt_build" && qt_step "$log" 900 configure "$qt_source/configure" -prefix "$qt_prefix" \
         "${configure_options[@]}" -- -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/mingw-w64-x86_64.cmake" \
-        "${configure_cmake_options[@]}") \
+        "${configure_cmake_options[@]}" -DCMAKE_C_FLAGS="$maps" -DCMAKE_CXX_FLAGS="$maps") \
         && qt_step "$log" 3600 build cmake --build "$qt_build" \
         && qt_step "$log" 600 install cmake --install "$qt_build" \
         || exit 1
@@ -247,11 +247,18 @@ configure_options=(
 )
 configure_cmake_options=(
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DFEATURE_testlib=ON
+    # Qt's folder is found from the program's own at run time rather than written into it, so that
+    # the program holds no path of the machine that built it, and looks for nothing (plugins, qt.conf)
+    # in a folder of that name on the user's machine, where anyone could have made one.
+    -DFEATURE_relocatable=ON
 )
+# Nor do the names of Qt's source files that its messages carry: they are named within the build
+# tree (which holds the source), whose path build_cross_qt puts in place of @BUILD@.
+path_maps="-ffile-prefix-map=@BUILD@=qtbase-build"
 # The project's changes to Qt's source, each with its reason at its head.
 qt_patches=("$root"/scripts/patches/qtbase-*.patch)
 configure_hash=$( {
-    printf '%s\n' "${configure_options[@]}" -- "${configure_cmake_options[@]}" -- "$tool_versions"
+    printf '%s\n' "${configure_options[@]}" -- "${configure_cmake_options[@]}" -- "$path_maps" -- "$tool_versions"
     cat "$toolchain" "${qt_patches[@]}"
 } | sha256sum | cut -c1-12)
 qt_key="qtbase-${qt_version}_mingw-${compiler_version}_${configure_hash}"
