@@ -46,7 +46,11 @@ foreach(dll IN LISTS delay_loaded_dlls)
     # A changed import library links every program again.
     set_property(TARGET tarkanis_build_options APPEND PROPERTY INTERFACE_LINK_DEPENDS ${archive})
 endforeach()
-target_link_directories(tarkanis_build_options INTERFACE ${delay_dir})
+# Named relative to the build tree, where the linker runs: ld orders the delay-load stubs among
+# MinGW's import libraries by the archives' paths, and an absolute one would make that order, and so
+# the program's bytes, depend on where the tree lies.
+file(RELATIVE_PATH delay_dir_from_build ${PROJECT_BINARY_DIR} ${delay_dir})
+target_link_options(tarkanis_build_options INTERFACE -L${delay_dir_from_build})
 
 if(NOT TARKANIS_BUILD_UI)
     return()

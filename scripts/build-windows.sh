@@ -243,6 +243,9 @@ configure_options=(
     # it brings the DirectWrite font database that the Windows platform plugin of this Qt needs.
     -no-feature-xml -no-feature-printsupport -no-feature-vulkan -no-feature-concurrent
     -no-libjpeg -no-gif -no-ico
+    # Nor MIME types: Qt's built-in copy of their database would also be a gzip stream stamped with
+    # the time it was packed, a program file of other bytes for each build of this Qt.
+    -no-feature-mimetype-database
     -no-zstd -no-icu -no-openssl -qt-zlib -qt-libpng -qt-freetype -qt-harfbuzz -qt-pcre
 )
 configure_cmake_options=(
