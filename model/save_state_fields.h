@@ -154,7 +154,7 @@ public:
     };
 
     SaveStateError(Kind kind, const std::filesystem::path& path, const std::string& message,
-        std::optional<FileStamp> stamp = std::nullopt);
+        std::optional<FileStamp> stamp = std::nullopt, std::optional<SaveStateValues> values = std::nullopt);
 
     Kind kind() const noexcept { return m_kind; }
     const std::filesystem::path& path() const noexcept { return m_path; }
@@ -162,11 +162,23 @@ public:
     // exactly that and still notice a further change. WriteFailed: the stamp as the failed write left the
     // file, when it could be taken, since its own writes changed the time of the last change.
     const std::optional<FileStamp>& stamp() const noexcept { return m_stamp; }
+    // Beside the stamp: the nine values that the file held with it (for WriteFailed, as this save left
+    // them), so that a save that expects them writes over exactly what the user was told of.
+    const std::optional<SaveStateValues>& values() const noexcept { return m_values; }
 
 private:
     Kind m_kind;
     std::filesystem::path m_path;
     std::optional<FileStamp> m_stamp;
+    std::optional<SaveStateValues> m_values;
+};
+
+// The version of a file that a save expects to write over: its stamp, and the nine values that it held,
+// as a Load read them or as the last save left them. The stamp alone is not enough: a write through a
+// shared mapping into a page that is already dirty moves none of the file's times.
+struct ExpectedFile {
+    FileStamp stamp;
+    SaveStateValues values;
 };
 
 // Each of these opens the file for the length of the call only, and throws SaveStateError on any failure.
@@ -175,26 +187,35 @@ SaveStateValues readSaveState(const std::filesystem::path& path);
 SaveStateValues readSaveState(const std::filesystem::path& path, FileStamp& stamp);
 
 // Writes exactly the bytes of the nine fields in place and returns the file's stamp once they are on the
-// disk. When a write fails, the fields are read back: the bytes that differ from what they held before
-// are put back, and the error says whether the file was left as it was or which values could not be put
-// back (a put-back whose write failed among them, whatever a read shows). The file's length is never
-// changed by a save, and no field is written past the end found just before it. The whole stamp is
-// compared again just before the first write: a file changed since it was opened is refused
-// (ChangedOnDisk) with nothing written. Once on the disk, the length and the seventeen bytes are read
-// back: a file that another program changed meanwhile (another length, or a field that does not hold
-// what was written) is reported (ChangedWhileWriting), never taken as saved; then the name is looked
-// up again, and one that leads to another file or to none is reported (NameLeadsElsewhere).
-// What no check can see: a cut made by another program in the instant between a field's length check
-// and its write, which that write extends again up to the field's end. Where this restores the length
-// seen at opening and the bytes read back are those written (the last field's end, or fields written
-// as zeros past the cut), the save is silent. A crash or a power loss part-way can still leave some
-// fields new and some old, as any in-place write can. A failure is thrown as SaveStateError; trySaveState
-// returns the same failure.
+// disk. When a write fails, the fields are read back and a byte is put back only where it holds what
+// this save wrote into it: a field not written yet is never touched, and a byte that holds neither this
+// save's value nor the one from before was changed by another program and stays. The error says
+// whether the file was left as it was, which fields another program changed, and which values could
+// not be put back (a put-back whose write failed among them, whatever a read shows). The file's length
+// is never changed by a save, and no field is written past the end found just before it. The whole
+// stamp is compared again just before the first write: a file changed since it was opened is refused
+// (ChangedOnDisk) with nothing written, and one replaced or removed meanwhile is told as such. Once on
+// the disk, the name is looked up again and then opened afresh, and the length and the seventeen bytes
+// are read through it: a name that leads to another file or to none is reported (NameLeadsElsewhere),
+// and a file that another program changed meanwhile (another length, or a field that does not hold
+// what was written) is reported (ChangedWhileWriting), never taken as saved.
+// What no check can see, since no call writes in place and checks in the same step and no lock binds
+// programs that do not take it: another program's write in the last instant before a write of this
+// save's. A rewrite of the whole file between the last look and the first write (a truncating open and
+// a file of the same length written anew, or a write through a shared mapping) takes this save's
+// seventeen bytes over its own; the fields then hold the values shown, and the save is silent. A cut
+// between a field's length check and its write lets that write extend the file again up to the field's
+// end, with zeros between the cut and the field; where this restores the length seen at opening and the
+// bytes read back are those written (the last field's end, or fields written as zeros past the cut),
+// the save is silent too. A crash or a power loss part-way can still leave some fields new and some
+// old, as any in-place write can. A failure is thrown as SaveStateError; trySaveState returns the same
+// failure.
 FileStamp writeSaveState(const std::filesystem::path& path, const SaveStateValues& values);
-// The same, but refuses with Kind::ChangedOnDisk, before writing anything, when the opened file's stamp is
-// not `expected`. The comparison is made on the descriptor that then writes.
+// The same, but refuses with Kind::ChangedOnDisk, before writing anything, when the opened file's stamp or
+// the nine fields' bytes are not those `expected`; the message names what differs. The comparison is
+// made on the descriptor that then writes.
 FileStamp writeSaveState(
-    const std::filesystem::path& path, const SaveStateValues& values, const FileStamp& expected);
+    const std::filesystem::path& path, const SaveStateValues& values, const ExpectedFile& expected);
 
 // What a save that expects a stamp came to, for a caller that asks the user before it tries again.
 struct SaveOutcome {
@@ -208,6 +229,10 @@ struct SaveOutcome {
     // save that writes anyway to expect, so that a further change is asked about again. Failed: the
     // stamp as a failed write left the file, when it could be taken (its own writes moved its times).
     std::optional<FileStamp> stamp;
+    // The nine values that go with the stamp: written, found, or as a failed write left them. A field
+    // that another program changed during a failed save keeps its earlier value here, so that the next
+    // save asks before it writes over that change.
+    std::optional<SaveStateValues> values;
     // ChangedOnDisk: the name leads to another file than the expected one, not to that file changed.
     bool anotherFile = false;
     std::string message; // for the user; empty when written
@@ -215,6 +240,6 @@ struct SaveOutcome {
 
 // writeSaveState with `expected`, its failure given as the outcome instead of thrown.
 SaveOutcome trySaveState(
-    const std::filesystem::path& path, const SaveStateValues& values, const FileStamp& expected);
+    const std::filesystem::path& path, const SaveStateValues& values, const ExpectedFile& expected);
 
 } // namespace tarkanis

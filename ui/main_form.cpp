@@ -202,7 +202,10 @@ void MainForm::mnuLoad_Click()
     const QString loadedBefore = ComDlg.fileName();
     ComDlg.setDialogTitle(QStringLiteral("Open a Tarkanis .zs* file"));
     ComDlg.setFilter(QStringLiteral("Zsnes Save State (*.zs*)|*.zs*|"));
-    ComDlg.showOpen(this);
+    if (const QString failure = ComDlg.showOpen(this); !failure.isEmpty()) {
+        showFailure(failure);
+        return;
+    }
     if (ComDlg.fileName().isEmpty()) {
         m_interaction.showMessage(this, QMessageBox::Information, MessageTitle,
             QStringLiteral("Please load a file to edit...\r\nor I will summon a gorvex on your ass!"));
@@ -218,6 +221,7 @@ void MainForm::mnuLoad_Click()
         showFailure(fromModel(error.what()));
         return;
     }
+    m_fileValues = values;
 
     Picture1->setEnabled(true);
     mnuSave->setEnabled(true);
@@ -241,7 +245,7 @@ void MainForm::mnuSave_Click()
     }
 
     const std::filesystem::path path = toPath(ComDlg.fileName());
-    SaveOutcome outcome = trySaveState(path, values, m_fileStamp);
+    SaveOutcome outcome = trySaveState(path, values, { m_fileStamp, m_fileValues });
     while (outcome.kind == SaveOutcome::Kind::ChangedOnDisk) {
         // A name that leads to another file now is asked about as such: the file it names is not the
         // one whose values the boxes show.
@@ -251,13 +255,15 @@ void MainForm::mnuSave_Click()
         if (!m_interaction.confirmSave(this, MessageTitle, fromModel(outcome.message) + consequence))
             return;
         // Expect exactly what the question was about, so that a further change asks again.
-        outcome = trySaveState(path, values, *outcome.stamp);
+        outcome = trySaveState(path, values, { *outcome.stamp, *outcome.values });
     }
     // A failed write's own bytes changed the file's times; that is no change of another program's. A
     // save whose values went into a file that the name no longer leads to gives no stamp: the next Save
     // then finds the name's new file unlike the one expected and asks, as after any change on disk.
-    if (outcome.stamp)
+    if (outcome.stamp && outcome.values) {
         m_fileStamp = *outcome.stamp;
+        m_fileValues = *outcome.values;
+    }
     if (outcome.kind == SaveOutcome::Kind::Failed) {
         // The boxes keep what the user typed, so nothing is lost and Save can be tried again.
         showFailure(fromModel(outcome.message));
