@@ -69,7 +69,7 @@ echo "Windows start under $(wine --version 2>/dev/null): $(date -u +%Y-%m-%d), $
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir "$work/home"
 HOME="$work/home" wineboot --init >/dev/null 2>&1
-timeout 120 wineserver --wait
+timeout --foreground 120 wineserver --wait
 x_session_start || fail "no X session"
 unset QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME
 wineserver --persistent="$life"

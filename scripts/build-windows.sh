@@ -94,7 +94,7 @@ fetch_qt_source() {
     local options=(-o Dir::Etc::SourceList="$apt_dir/sources.list"
         -o Dir::Etc::SourceParts="$apt_dir/sources.list.d" -o Dir::State::Lists="$apt_dir/lists"
         -o Dir::Cache="$apt_dir/cache" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
-    network_retry 3 timeout 600 apt-get "${options[@]}" update || {
+    network_retry 3 timeout --foreground --kill-after=30 600 apt-get "${options[@]}" update || {
         echo "apt-get update of the source lists failed (or timed out after 600 s)" >&2
         return 1
     }
@@ -107,7 +107,7 @@ fetch_qt_source() {
             "run this again." >&2
         return 1
     fi
-    (cd "$folder" && network_retry 3 timeout 900 apt-get "${options[@]}" source --only-source \
+    (cd "$folder" && network_retry 3 timeout --foreground --kill-after=30 900 apt-get "${options[@]}" source --only-source \
         "qt6-base=$qt_version") || {
         echo "apt-get source qt6-base=$qt_version failed (or timed out after 900 s)" >&2
         return 1

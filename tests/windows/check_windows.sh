@@ -49,7 +49,7 @@ cleanup() {
     stop_process "$editor_pid"
     local prefix
     for prefix in "$build_dir/windows/wine-prefix" "${WINEPREFIX:-}"; do
-        [ -z "$prefix" ] || WINEPREFIX=$prefix timeout 30 wineserver --kill 2>/dev/null || true
+        [ -z "$prefix" ] || WINEPREFIX=$prefix timeout --foreground 30 wineserver --kill 2>/dev/null || true
     done
     x_session_stop
     rm -rf "$work"
@@ -114,7 +114,7 @@ wine_in_prefix() {
 # Wine's own processes (its desktop, the uninstaller's copy of itself) end when their work is done;
 # this waits for them, but not for ever.
 wine_settled() {
-    timeout 120 wineserver --wait || {
+    timeout --foreground 120 wineserver --wait || {
         echo "wine's processes had not ended 120 s after their work (wineserver --wait timed out)" >&2
         return 1
     }
@@ -188,7 +188,7 @@ cp "$program" "$work/portable/"
 shows_its_window "$work/portable/$(basename "$program")"
 
 step "Silent install"
-timeout 120 "$here/wine_run.sh" --prefix "$WINEPREFIX" "$installer" /S
+timeout --foreground 120 "$here/wine_run.sh" --prefix "$WINEPREFIX" "$installer" /S
 wine_settled
 program_dir="$WINEPREFIX/drive_c/Program Files/$main_window_title"
 start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$main_window_title"
@@ -306,7 +306,7 @@ for dpi in 96 120 144; do
     printf '#!/bin/sh\nexec "%s" --prefix "%s" --dpi %s --on-display "%s"\n' "$here/wine_run.sh" "$WINEPREFIX" \
         "$dpi" "$installed" >"$work/installed-editor"
     chmod +x "$work/installed-editor"
-    E2E_WINE=1 E2E_ARTIFACTS="$build_dir" E2E_FACTS="$build_dir/host/e2e/facts.sh" timeout 600 \
+    E2E_WINE=1 E2E_ARTIFACTS="$build_dir" E2E_FACTS="$build_dir/host/e2e/facts.sh" timeout --foreground 600 \
         "$root/tests/e2e/run_e2e.sh" "$work/installed-editor"
     wine_settled
 done
@@ -314,7 +314,7 @@ done
 registry_key_gone 'HKCU\Software\QtProject' "The program"
 
 step "Silent uninstall"
-timeout 120 "$here/wine_run.sh" --prefix "$WINEPREFIX" "$program_dir/Uninstall.exe" /S
+timeout --foreground 120 "$here/wine_run.sh" --prefix "$WINEPREFIX" "$program_dir/Uninstall.exe" /S
 wine_settled
 for left in "$program_dir" "$start_menu"; do
     if [ -e "$left" ]; then

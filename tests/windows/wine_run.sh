@@ -83,7 +83,7 @@ done < <(env | grep '^QT_' || true)
 # Everything that must be true of a prefix before a program runs in it, done while no wine process
 # runs there (the first test's, or the stage's own, before any program).
 make_prefix() {
-    if ! timeout 300 wineboot --init >/dev/null 2>&1; then
+    if ! timeout --foreground 300 wineboot --init >/dev/null 2>&1; then
         echo "wine_run.sh: wineboot --init did not make $WINEPREFIX (failed, or timed out after 300 s)" >&2
         return 1
     fi
@@ -97,14 +97,14 @@ make_prefix() {
         cp "/usr/share/wine/fonts/$font" "$fonts/"
     done
     if $headless; then
-        timeout 120 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 || {
+        timeout --foreground 120 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 || {
             echo "wine_run.sh: could not choose wine's null display driver in $WINEPREFIX" >&2
             return 1
         }
     fi
     # Wine keeps the fonts it has seen in the registry when it starts; a font added while a server
     # runs is seen by the next one.
-    if ! timeout 120 wineserver --wait; then
+    if ! timeout --foreground 120 wineserver --wait; then
         echo "wine_run.sh: wine's processes had not ended 120 s after wineboot (wineserver --wait timed out)" >&2
         return 1
     fi
@@ -129,7 +129,7 @@ fi
 $make_only && exit 0
 
 if [ -n "$dpi" ]; then
-    timeout 120 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+    timeout --foreground 120 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
         >/dev/null 2>&1 || {
         echo "wine_run.sh: could not set the resolution of $WINEPREFIX to $dpi dpi" >&2
         exit 1
