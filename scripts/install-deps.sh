@@ -53,7 +53,7 @@ windows=(
     g++-mingw-w64-x86-64-posix wine64 wine nsis
     "${run[@]}" qt6-base-dev-tools ninja-build perl dpkg-dev xz-utils googletest fonts-dejavu-extra
 )
-windows_check=("${x_session[@]}" imagemagick unzip fonts-wine time)
+windows_check=("${x_session[@]}" imagemagick fonts-wine time)
 # apt-get source unpacks with dpkg-source; the host's Qt names the version.
 windows_source=(qt6-base-dev dpkg-dev xz-utils)
 new_user=(mmdebstrap tmux xdotool git)

@@ -5,14 +5,13 @@
 # build (tests/windows/wine.cmake), and that gtest_discover_tests uses to list the tests; and the one
 # way the Windows stage (tests/windows/check_windows.sh) starts wine and makes a wine prefix.
 #
-# Usage: wine_run.sh --prefix WINEPREFIX [--headless] [--dpi N] [--dlls DIR[:DIR...]] [--qtest | --on-display] PROGRAM.exe [ARGUMENTS...]
+# Usage: wine_run.sh --prefix WINEPREFIX [--headless] [--dpi N] [--qtest | --on-display] PROGRAM.exe [ARGUMENTS...]
 #        wine_run.sh --prefix WINEPREFIX [--headless] --server start|stop
 #        wine_run.sh --prefix WINEPREFIX [--headless] --make
 #   --headless    a prefix made now has no display driver: wine draws its windows nowhere (its null
 #                 driver), so that a program may make windows (the system's own file dialog does)
 #                 without an X server
 #   --dpi N       the prefix's screen resolution (wine's LogPixels), set before the program starts
-#   --dlls        folders searched for the libraries the program needs (the cross Qt's, MinGW's runtime)
 #   --qtest       the program is a Qt Test: its report goes to a file, which is then printed, because a
 #                 Qt Test under wine writes nothing that reaches the terminal
 #   --on-display  the program shows its windows on the X display through wine, with Qt's Windows
@@ -35,7 +34,6 @@ set -euo pipefail
 
 prefix=
 server=
-dlls=
 dpi=
 qtest=false
 on_display=false
@@ -44,7 +42,6 @@ make_only=false
 while [ $# -gt 0 ]; do
     case $1 in
     --prefix) prefix=$2; shift 2 ;;
-    --dlls) dlls=$2; shift 2 ;;
     --dpi) dpi=$2; shift 2 ;;
     --qtest) qtest=true; shift ;;
     --on-display) on_display=true; shift ;;
@@ -55,7 +52,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 if [ -z "$prefix" ] || { [ -z "$server" ] && ! $make_only && [ $# -lt 1 ]; }; then
-    echo "Usage: wine_run.sh --prefix WINEPREFIX [--headless] [--dpi N] [--dlls DIR[:DIR...]] [--qtest | --on-display] PROGRAM.exe [ARGUMENTS...]" >&2
+    echo "Usage: wine_run.sh --prefix WINEPREFIX [--headless] [--dpi N] [--qtest | --on-display] PROGRAM.exe [ARGUMENTS...]" >&2
     exit 2
 fi
 if $on_display; then
@@ -74,12 +71,6 @@ windows_path() {
     local path=${1//\//\\}
     echo "Z:$path"
 }
-wine_path=
-IFS=: read -r -a dll_dirs <<<"$dlls"
-for dir in "${dll_dirs[@]}"; do
-    wine_path+="${wine_path:+;}$(windows_path "$dir")"
-done
-export WINEPATH=$wine_path
 # Qt's offscreen platform on Windows reads its fonts from a folder rather than from the system; the
 # DejaVu fonts (fonts-dejavu-core, fonts-dejavu-extra) make its texts as wide as they are on Linux.
 if ! $on_display && [ -z "${QT_QPA_FONTDIR:-}" ] && [ -d /usr/share/fonts/truetype/dejavu ]; then
