@@ -465,16 +465,16 @@ Failed readFields(const std::filesystem::path& path, SaveStateValues& values, Fi
     return {};
 }
 
-// Where a caller takes the failure as an exception.
-[[noreturn]] void raise(const std::filesystem::path& path, Failure failure)
+SaveStateError errorOf(const std::filesystem::path& path, Failure failure)
 {
-    throw SaveStateError(failure.kind, path, failure.message, std::move(failure.stamp));
+    return SaveStateError(failure.kind, path, failure.message, std::move(failure.stamp));
 }
 
-FileStamp stampOrRaise(const std::filesystem::path& path, std::variant<FileStamp, Failure> written)
+Result<FileStamp, SaveStateError> savedOrError(
+    const std::filesystem::path& path, std::variant<FileStamp, Failure> written)
 {
     if (Failure* failure = std::get_if<Failure>(&written))
-        raise(path, std::move(*failure));
+        return errorOf(path, std::move(*failure));
     return std::get<FileStamp>(written);
 }
 
@@ -500,45 +500,23 @@ void setFieldValue(SaveStateValues& values, FieldId id, std::int32_t value)
         field.member);
 }
 
-SaveStateValues readSaveState(const std::filesystem::path& path)
+Result<LoadedSaveState, SaveStateError> tryReadSaveState(const std::filesystem::path& path)
 {
-    FileStamp ignored;
-    return readSaveState(path, ignored);
+    LoadedSaveState loaded;
+    if (Failed failed = readFields(path, loaded.values, loaded.stamp))
+        return errorOf(path, std::move(*failed));
+    return loaded;
 }
 
-SaveStateValues readSaveState(const std::filesystem::path& path, FileStamp& stamp)
-{
-    SaveStateValues values;
-    if (Failed failed = readFields(path, values, stamp))
-        raise(path, std::move(*failed));
-    return values;
-}
-
-FileStamp writeSaveState(const std::filesystem::path& path, const SaveStateValues& values)
-{
-    return stampOrRaise(path, writeFields(path, values, nullptr));
-}
-
-FileStamp writeSaveState(
+Result<FileStamp, SaveStateError> trySaveState(
     const std::filesystem::path& path, const SaveStateValues& values, const FileStamp& expected)
 {
-    return stampOrRaise(path, writeFields(path, values, &expected));
+    return savedOrError(path, writeFields(path, values, &expected));
 }
 
-SaveOutcome trySaveState(
-    const std::filesystem::path& path, const SaveStateValues& values, const FileStamp& expected)
+Result<FileStamp, SaveStateError> trySaveState(const std::filesystem::path& path, const SaveStateValues& values)
 {
-    std::variant<FileStamp, Failure> written = writeFields(path, values, &expected);
-    if (const FileStamp* stamp = std::get_if<FileStamp>(&written))
-        return { SaveOutcome::Kind::Written, *stamp, false, {} };
-    Failure& failure = std::get<Failure>(written);
-    if (failure.kind == SaveStateError::Kind::ChangedOnDisk && failure.stamp)
-        return { SaveOutcome::Kind::ChangedOnDisk, failure.stamp, !failure.stamp->sameFileAs(expected),
-            std::move(failure.message) };
-    // Only a failed write's stamp is the file as this save left it.
-    return { SaveOutcome::Kind::Failed,
-        failure.kind == SaveStateError::Kind::WriteFailed ? failure.stamp : std::nullopt, false,
-        std::move(failure.message) };
+    return savedOrError(path, writeFields(path, values, nullptr));
 }
 
 } // namespace tarkanis

@@ -209,20 +209,19 @@ void MainForm::mnuLoad_Click()
         return;
     }
 
-    SaveStateValues values;
-    try {
-        values = readSaveState(toPath(ComDlg.fileName()), m_fileStamp);
-    } catch (const SaveStateError& error) {
+    const Result<LoadedSaveState, SaveStateError> loaded = tryReadSaveState(toPath(ComDlg.fileName()));
+    if (!loaded) {
         // Keep the name of the file the boxes came from, so that Save can never write them elsewhere.
         ComDlg.setFileName(loadedBefore);
-        showFailure(fromModel(error.what()));
+        showFailure(fromModel(loaded.error().what()));
         return;
     }
 
+    m_fileStamp = loaded.value().stamp;
     Picture1->setEnabled(true);
     mnuSave->setEnabled(true);
     for (const FieldBox& entry : FieldBoxes)
-        (this->*entry.box)->setProgramText(fromModel(shownText(entry.field, values)));
+        (this->*entry.box)->setProgramText(fromModel(shownText(entry.field, loaded.value().values)));
 }
 
 void MainForm::mnuSave_Click()
@@ -231,38 +230,41 @@ void MainForm::mnuSave_Click()
     for (std::size_t i = 0; i < FieldBoxes.size(); ++i)
         texts[i] = (this->*FieldBoxes[i].box)->text().toStdString();
 
-    SaveStateValues values;
-    try {
-        // All nine values are checked before a byte is written, so a bad one cannot leave some written.
-        values = storedValues(texts);
-    } catch (const FieldRangeError& error) {
-        showFailure(fromModel(error.what()) + QStringLiteral(" Nothing was saved."));
+    // All nine values are checked before a byte is written, so a bad one cannot leave some written.
+    const Result<SaveStateValues, FieldRangeError> values = storedValues(texts);
+    if (!values) {
+        showFailure(fromModel(values.error().what()) + QStringLiteral(" Nothing was saved."));
         return;
     }
 
     const std::filesystem::path path = toPath(ComDlg.fileName());
-    SaveOutcome outcome = trySaveState(path, values, m_fileStamp);
-    while (outcome.kind == SaveOutcome::Kind::ChangedOnDisk) {
+    FileStamp expected = m_fileStamp;
+    Result<FileStamp, SaveStateError> saved = trySaveState(path, values.value(), expected);
+    while (!saved && saved.error().kind() == SaveStateError::Kind::ChangedOnDisk) {
+        const SaveStateError& changed = saved.error();
         // A name that leads to another file now is asked about as such: the file it names is not the
         // one whose values the boxes show.
-        const QString consequence = outcome.anotherFile
-            ? QStringLiteral("\r\nSaving writes the nine values shown into that file.")
-            : QStringLiteral("\r\nSaving writes the nine values shown over that change.");
-        if (!m_interaction.confirmSave(this, MessageTitle, fromModel(outcome.message) + consequence))
+        const QString consequence = changed.stamp()->sameFileAs(expected)
+            ? QStringLiteral("\r\nSaving writes the nine values shown over that change.")
+            : QStringLiteral("\r\nSaving writes the nine values shown into that file.");
+        if (!m_interaction.confirmSave(this, MessageTitle, fromModel(changed.what()) + consequence))
             return;
         // Expect exactly what the question was about, so that a further change asks again.
-        outcome = trySaveState(path, values, *outcome.stamp);
+        expected = *changed.stamp();
+        saved = trySaveState(path, values.value(), expected);
     }
-    // A failed write's own bytes changed the file's times; that is no change of another program's. A
-    // save whose values went into a file that the name no longer leads to gives no stamp: the next Save
-    // then finds the name's new file unlike the one expected and asks, as after any change on disk.
-    if (outcome.stamp)
-        m_fileStamp = *outcome.stamp;
-    if (outcome.kind == SaveOutcome::Kind::Failed) {
+    if (!saved) {
+        // A failed write's own bytes changed the file's times; that is no change of another program's,
+        // and the only error left here with a stamp is that one. A save whose values went into a file
+        // that the name no longer leads to gives no stamp: the next Save then finds the name's new file
+        // unlike the one expected and asks, as after any change on disk.
+        if (saved.error().stamp())
+            m_fileStamp = *saved.error().stamp();
         // The boxes keep what the user typed, so nothing is lost and Save can be tried again.
-        showFailure(fromModel(outcome.message));
+        showFailure(fromModel(saved.error().what()));
         return;
     }
+    m_fileStamp = saved.value();
 
     for (std::size_t i = 0; i < FieldBoxes.size(); ++i) {
         if (displayKind(FieldBoxes[i].field) == DisplayKind::ScaledScore)

@@ -872,17 +872,20 @@ TEST_P(ExpectingAnotherStamp, IsAskedAboutAsAnotherFileExactlyWhenItsIdentityDif
     FileStamp expected = loaded;
     GetParam().alter(expected);
 
-    const SaveOutcome outcome = trySaveState(path, distinctValues(), expected);
+    const Result<FileStamp, SaveStateError> outcome = trySaveState(path, distinctValues(), expected);
 
-    EXPECT_EQ(outcome.kind, SaveOutcome::Kind::ChangedOnDisk) << outcome.message;
-    EXPECT_EQ(outcome.anotherFile, GetParam().anotherFile);
-    EXPECT_EQ(outcome.message,
+    ASSERT_FALSE(outcome);
+    const SaveStateError& error = outcome.error();
+    EXPECT_EQ(error.kind(), SaveStateError::Kind::ChangedOnDisk) << error.what();
+    EXPECT_EQ(std::string(error.what()),
         GetParam().anotherFile
             ? "The name " + test::quoted(path) + " now stands for another file than the one loaded: "
                 + test::quoted(fs::canonical(path)) + "."
             : "The file " + test::quoted(path) + " has changed on disk since it was loaded.");
-    ASSERT_TRUE(outcome.stamp);
-    EXPECT_EQ(*outcome.stamp, loaded);
+    ASSERT_TRUE(error.stamp());
+    EXPECT_EQ(*error.stamp(), loaded);
+    // What the window's question goes by to say which of the two it is.
+    EXPECT_EQ(!error.stamp()->sameFileAs(expected), GetParam().anotherFile);
     EXPECT_TRUE(sameBytes(original, test::readFile(path)));
 }
 
