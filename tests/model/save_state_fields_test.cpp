@@ -563,6 +563,38 @@ TEST(ReadOnlyAttribute, LetsTheFileBeReadButNotWritten)
     EXPECT_TRUE(sameBytes(original, test::readFile(path)));
 }
 #else
+#ifdef TARKANIS_COVERAGE
+} // namespace
+} // namespace tarkanis
+
+// gcov's runtime, which a coverage build links.
+extern "C" void __gcov_reset();
+extern "C" void __gcov_dump();
+
+namespace tarkanis {
+namespace {
+#endif
+
+// A child that has given up root cannot write its counts into the build tree, and _exit skips gcov's
+// writing at exit anyway. So a coverage run names a folder open to that user in
+// TARKANIS_CHILD_COVERAGE, the child writes its counts below it (GCOV_PREFIX), and the run merges
+// them in. `starting`: just after the fork, when the counts copied from the parent are zeroed, so that
+// the parent's are not counted twice.
+void childCoverage([[maybe_unused]] bool starting)
+{
+#ifdef TARKANIS_COVERAGE
+    const char* folder = std::getenv("TARKANIS_CHILD_COVERAGE");
+    if (!folder || !*folder)
+        return;
+    if (starting) {
+        __gcov_reset();
+        return;
+    }
+    ::setenv("GCOV_PREFIX", folder, 1);
+    __gcov_dump();
+#endif
+}
+
 // Runs `body` in a child process and gives back the text it returned, or nothing when the child could
 // not be started or did not finish cleanly. The child never returns into the test runner.
 std::optional<std::string> reportOfChild(const std::function<std::string()>& body)
@@ -577,6 +609,7 @@ std::optional<std::string> reportOfChild(const std::function<std::string()>& bod
         return std::nullopt;
     }
     if (child == 0) {
+        childCoverage(true);
         ::close(channel[0]);
         std::string report;
         try {
@@ -586,6 +619,7 @@ std::optional<std::string> reportOfChild(const std::function<std::string()>& bod
         }
         const bool sent
             = ::write(channel[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+        childCoverage(false);
         ::_exit(sent ? 0 : 1);
     }
     ::close(channel[1]);
