@@ -74,17 +74,22 @@ QStringList texts(const MainForm& form)
     return result;
 }
 
-// A window that has loaded loadedFixture() from a file of its own.
+void setLongAgo(const QString& path);
+
+// A window that has loaded loadedFixture() from a file of its own; `longAgo`: with a time of the last
+// change long ago, so that the window's first write surely moves it on.
 struct LoadedWindow {
     SaveStateFixture files;
     ScriptedInteraction interaction;
     QString game;
     MainForm form;
 
-    LoadedWindow()
+    explicit LoadedWindow(bool longAgo = false)
         : game(files.write("game.zs1", loadedFixture()))
         , form(interaction)
     {
+        if (longAgo)
+            setLongAgo(game);
         interaction.fileAnswers << game;
         form.mnuLoad->trigger();
     }
@@ -1041,14 +1046,10 @@ private:
 // next Save asks nothing about a change on disk, and writes.
 void MainFormTest::aSaveAfterOneThatFailedPartWayAsksNothing()
 {
-    // Loaded with a time of the last change long ago, so that the failed save's writes surely move it on.
-    SaveStateFixture files;
-    const QString game = files.write("game.zs1", loadedFixture());
-    setLongAgo(game);
-    ScriptedInteraction interaction;
-    interaction.fileAnswers << game;
-    MainForm form(interaction);
-    form.mnuLoad->trigger();
+    LoadedWindow loaded(true);
+    MainForm& form = loaded.form;
+    ScriptedInteraction& interaction = loaded.interaction;
+    const QString& game = loaded.game;
     retype(form.txtScore, "00500");
     {
         // The score, the first field, is written; the highest score, the second, fails.
