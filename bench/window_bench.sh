@@ -103,7 +103,7 @@ session_rss() {
     wait_until "$timeout" main_window_ready || fail "the editor did not start"
     load_and_save "$1"
     file_exit || fail "the File menu did not open"
-    reap "$started_pid" "$timeout" || fail "the editor ended with a failure"
+    wait_process "$started_pid" "$timeout" || fail "the editor ended with a failure"
     tail -n 1 "$work/rss"
 }
 rss_small=$(session_rss "$small")
@@ -118,7 +118,7 @@ for ((i = 0; i < repeats; i++)); do
     load_and_save "$large"
 done
 file_exit || fail "the File menu did not open"
-reap "$tracer" "$timeout" || fail "the editor ended with a failure under strace"
+wait_process "$tracer" "$timeout" || fail "the editor ended with a failure under strace"
 
 # operations PATH: one line per Load or Save of the file, in order:
 #   kind  own-calls  own-names  own-µs  bytes  other-calls  other-names
@@ -270,8 +270,8 @@ row() {
     printf '  %-8s %-14s %11s %9s %12s %9s\n' "$@"
 }
 row program file start-up "x editor" "peak memory" "x editor"
-row editor "10 KiB" "$(ms "$et")" 1.000 "$(mib "$rss_small")" 1.000
-row editor "1 GiB sparse" "$(ms "$et")" 1.000 "$(mib "$rss_large")" 1.000
+row editor "10 KiB" "$(ms "$editor_start_median")" 1.000 "$(mib "$rss_small")" 1.000
+row editor "1 GiB sparse" "$(ms "$editor_start_median")" 1.000 "$(mib "$rss_large")" 1.000
 for peer in okteta ghex; do
     if ! command -v "$peer" >/dev/null; then
         printf '  %-8s not installed\n' "$peer"
@@ -291,7 +291,7 @@ for peer in okteta ghex; do
         done
         pt=$(median "${times[@]}") pm=$(median "${rss[@]}")
         if [ "$file" = "$small" ]; then own=$rss_small what="10 KiB"; else own=$rss_large what="1 GiB sparse"; fi
-        row "$peer" "$what" "$(ms "$pt")" "$(ratio "$pt" "$et")" "$(mib "$pm")" "$(ratio "$pm" "$own")"
+        row "$peer" "$what" "$(ms "$pt")" "$(ratio "$pt" "$editor_start_median")" "$(mib "$pm")" "$(ratio "$pm" "$own")"
     done
 done
 stop_listening

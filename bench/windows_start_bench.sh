@@ -78,7 +78,7 @@ WINEDEBUG=+loaddll timeout -k 5 "$life" wine "$editor" >"$work/loaddll.log" 2>&1
 loaddll_pid=$!
 wait_until 60 x_window_exists "$main_title" || fail "the editor did not show its window"
 kill "$(xdotool getwindowpid "$(x_window_named "$main_title")")"
-reap "$loaddll_pid" 10 || true
+wait_process "$loaddll_pid" 10 || true
 loaded=$(grep -o -i -E '(d3d9|d3d11|dxgi|dwrite|opengl32|wined3d)\.dll' "$work/loaddll.log" | tr '[:upper:]' '[:lower:]' | sort -u | tr '\n' ' ')
 echo "Loaded by the editor up to its window: ${loaded:-none of d3d9, d3d11, dxgi, dwrite, opengl32, wined3d}"
 

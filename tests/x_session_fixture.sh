@@ -18,11 +18,9 @@ shift 2
 
 case $action in
     start)
-        # In a session of its own and with none of the test's output streams, so that ctest neither
-        # waits for the server nor hands it the test's end.
-        if [ -z "${X_SESSION_FIXTURE_DETACHED:-}" ]; then
-            X_SESSION_FIXTURE_DETACHED=1 exec setsid --wait "$0" start "$state" </dev/null
-        fi
+        # The server outlives this test, for the tests after it, but not the run (x_session_start
+        # stops it when the run has ended).
+        detach_from_run "$0" start "$state"
         rm -f "$state"
         if ! x_session_start; then
             x_session_stop

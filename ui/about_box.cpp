@@ -16,6 +16,9 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+#include <array>
+
 namespace tarkanis {
 
 namespace {
@@ -36,6 +39,17 @@ constexpr std::string_view shownAddress(std::string_view url)
 }
 const std::string_view Homepage = shownAddress(HomepageUrl);
 
+// Two texts joined when the program is compiled, for a caption that holds a configured name.
+template <std::size_t N, std::size_t M>
+constexpr std::array<char, N + M - 1> joined(const char (&first)[N], const char (&second)[M])
+{
+    std::array<char, N + M - 1> text {};
+    std::copy_n(first, N - 1, text.begin());
+    std::copy_n(second, M, text.begin() + N - 1);
+    return text;
+}
+constexpr auto VendorCredit = joined("By ", Vendor);
+
 // The box was drawn with system colours that Qt's palette has no role for; each maps to the nearest
 // role, resolved from the palette whenever it is drawn. The box's own background is the colour of
 // dimmed text, as on an inactive title bar.
@@ -53,13 +67,13 @@ const std::array<Control, 15> AboutBox::Controls { {
     { "lblProgramName", ControlKind::Label, "Frame1", "Template", { 1440, 240, 2895, 255 }, keep<&AboutBox::lblProgramName>, BoldName },
     { "lblProgramType", ControlKind::Label, "Frame1", "Template", { 1440, 480, 2655, 255 }, keep<&AboutBox::lblProgramType>, BoldSmall },
     { "lblProgramVersion", ControlKind::Label, "Frame1", "Template", { 1440, 720, 735, 255 }, keep<&AboutBox::lblProgramVersion> },
-    { "Label6[0]", ControlKind::Label, "Frame1", "By Nebula Works", { 1440, 960, 1695, 255 }, keepAt<&AboutBox::Label6, 0>, {}, Ink::Credit },
+    { "Label6[0]", ControlKind::Label, "Frame1", std::string_view(VendorCredit.data()), { 1440, 960, 1695, 255 }, keepAt<&AboutBox::Label6, 0>, {}, Ink::Credit },
     { "Label6[1]", ControlKind::Label, "Frame1", "Map: Hex Crew", { 1440, 1200, 1335, 255 }, keepAt<&AboutBox::Label6, 1>, {}, Ink::Credit, Backdrop::Container, true },
     { "Label7", ControlKind::Label, "Frame1", "Template", { 120, 1440, 4215, 975 }, keep<&AboutBox::Label7> },
     { "Label4", ControlKind::Label, "Frame1", "URL:", { 120, 2400, 495, 255 }, keep<&AboutBox::Label4> },
     { "Label5", ControlKind::Label, "Frame1", Homepage, { 600, 2400, 3135, 255 }, keep<&AboutBox::Label5>, BoldSmall, Ink::Desktop },
     { "lblEmail1[0]", ControlKind::Label, "Frame1", "Email: ", { 120, 2640, 495, 255 }, keepAt<&AboutBox::lblEmail1, 0> },
-    { "lblEmailAdress1[0]", ControlKind::Label, "Frame1", "editor@example.org", { 600, 2640, 1935, 255 }, keepAt<&AboutBox::lblEmailAdress1, 0>, {}, Ink::Desktop, Backdrop::Window },
+    { "lblEmailAdress1[0]", ControlKind::Label, "Frame1", ContactAddress, { 600, 2640, 1935, 255 }, keepAt<&AboutBox::lblEmailAdress1, 0>, {}, Ink::Desktop, Backdrop::Window },
     { "lblEmail1[1]", ControlKind::Label, "Frame1", "Email: ", { 120, 2880, 495, 255 }, keepAt<&AboutBox::lblEmail1, 1>, {}, Ink::Ordinary, Backdrop::Container, true },
     { "lblEmailAdress1[1]", ControlKind::Label, "Frame1", "hex@example.org", { 600, 2880, 1935, 255 }, keepAt<&AboutBox::lblEmailAdress1, 1>, {}, Ink::Desktop, Backdrop::Container, true },
     { "cmdExit", ControlKind::Button, "Frame1", "Exit", { 3900, 120, 495, 315 }, keep<&AboutBox::cmdExit> },

@@ -6,18 +6,6 @@
 # the figures. The caller defines `work` (a folder of its own), `life` (the longest any program may
 # run, in seconds) and `fail MESSAGE`, and has sourced scripts/lib/x_session.sh.
 
-# reap PID SECONDS: waits for a child of this shell, but no longer than SECONDS; then kills it. Bash
-# reaps an ended child at once, so kill -0 fails as soon as it has ended. Returns the child's status.
-reap() {
-    local pid=$1 status=0
-    if ! wait_until "$2" process_gone "$pid"; then
-        echo "process $pid still runs after $2 s; killing it" >&2
-        kill -KILL "$pid" 2>/dev/null || true
-    fi
-    wait "$pid" || status=$?
-    return "$status"
-}
-
 # started COMMAND...: runs COMMAND in the background under /usr/bin/time (its peak memory goes to
 # $work/rss) and timeout; sets started_pid.
 started() {
@@ -114,15 +102,15 @@ measure_start() {
     recent_grabs=()
     started_at=$(now_us)
     started "$@"
-    wait_until "$limit" maps_beyond "$before" || { reap "$started_pid" 5 || true; return 1; }
+    wait_until "$limit" maps_beyond "$before" || { stop_process "$started_pid"; return 1; }
     shown=$(sed -n "$((before + 1))p" "$maps")
-    wait_until "$limit" window_drawn "$title" || { reap "$started_pid" 5 || true; return 1; }
+    wait_until "$limit" window_drawn "$title" || { stop_process "$started_pid"; return 1; }
     window=$(x_window_named "$title")
     pid=$(xdotool getwindowpid "$window")
     settled_top=0 settled_polls=0
     wait_until "$limit" memory_settled "$pid" || true
     kill "$pid"
-    reap "$started_pid" 10 || true
+    wait_process "$started_pid" 10 || true
     echo "$((shown - started_at)) $(tail -n 1 "$work/rss")"
 }
 
@@ -130,7 +118,9 @@ measure_start() {
 # window titled `main_title`) against the floor that `floor_command` starts (titled `floor_title`,
 # given the editor's window size as its last argument), RUNS times each, taking turns, after warm-ups;
 # each wait is at most LIMIT seconds. Prints the medians, the fastest and slowest, and the ratios, each
-# ratio followed by RATIO_NOTE. Needs the X session; listens to it while it measures.
+# ratio followed by RATIO_NOTE, and leaves the editor's median start-up in microseconds in
+# editor_start_median, for the caller's later comparisons. Needs the X session; listens to it while it
+# measures.
 compare_start_ups() {
     local limit=$1 runs=$2 floor_name=$3 note=$4 attempt run t m shown_window editor_width editor_height
     listen
@@ -146,7 +136,7 @@ compare_start_ups() {
     shown_window=$(x_window_named "$main_title")
     read -r _ _ editor_width editor_height <<<"$(x_window_rect "$shown_window")"
     kill "$(xdotool getwindowpid "$shown_window")"
-    reap "$started_pid" 10 || true
+    wait_process "$started_pid" 10 || true
     floor_size="${editor_width}x${editor_height}"
 
     local editor_times=() floor_times=() editor_rss=() floor_rss=()
@@ -162,6 +152,7 @@ compare_start_ups() {
 
     local et ft em fm
     et=$(median "${editor_times[@]}") ft=$(median "${floor_times[@]}")
+    editor_start_median=$et
     em=$(median "${editor_rss[@]}") fm=$(median "${floor_rss[@]}")
     echo
     echo "Start-up to the window mapped (MapNotify), median of $runs, alternating, no window manager;"

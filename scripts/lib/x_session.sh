@@ -39,6 +39,8 @@ x_session_start() {
             fi
         done
     fi
+    # Whatever stops the run, the server and its folder go with it.
+    stop_with_run "$X_SERVER_PID" rm -rf "$X_SESSION_DIR"
     mkdir -p "$X_SESSION_DIR/home/.config" "$X_SESSION_DIR/home/.cache" "$X_SESSION_DIR/home/.local/share"
     mkdir -m 700 "$X_SESSION_DIR/runtime"
     x_session_environment

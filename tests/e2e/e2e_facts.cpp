@@ -5,13 +5,15 @@
 // control table builds it, its title, the centre of each text box, and a point where Picture1 shows
 // beside its frames; and where the fields lie in a save state, from the tests' own table. Points are in ten-thousandths of the client area's width and height, since the window
 // draws its layout at a scale that suits the font it is shown with; the client area's size in pixels
-// here gives its proportions, from which the driver tells the menu bar's height.
+// here gives its proportions, from which the driver tells the menu bar's height. And the maker's name,
+// which the Windows installer's registry keys carry.
 // Usage: e2e_facts OUTPUT.sh
 
 #include "field_places.h"
 #include "main_form.h"
 #include "text_box.h"
 #include "user_interaction.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QFile>
@@ -52,6 +54,7 @@ int main(int argc, char* argv[])
         << "# Made by write_e2e_facts from the main window and the tests' table of field places.\n"
         << "main_window_title=\"" << window.windowTitle() << "\"\n"
         << "main_window_client_size=\"" << size.width() << ' ' << size.height() << "\"\n"
+        << "vendor=\"" << tarkanis::Vendor << "\"\n"
         << "declare -gA main_window_point=(";
     for (const auto* box : client->findChildren<tarkanis::TextBox*>())
         out << '[' << box->objectName() << "]=\"" << fraction(box->mapTo(client, box->rect().center()), size)

@@ -86,7 +86,9 @@ void AboutBoxTest::beforeItIsFilled()
     QCOMPARE(box.lblEmail1[1]->text(), QStringLiteral("Email: "));
     // The homepage as an address is read out: no scheme, no closing slash, and not a character more cut.
     QCOMPARE(box.Label5->text(), QStringLiteral("www.example.org/tarkanis"));
-    QVERIFY(box.lblEmailAdress1[0]->text().endsWith(QStringLiteral("@example.org")));
+    // The maker and the address come from the build's configuration and read as they always have.
+    QCOMPARE(box.Label6[0]->text(), QStringLiteral("By Nebula Works"));
+    QCOMPARE(box.lblEmailAdress1[0]->text(), QStringLiteral("editor@example.org"));
     QVERIFY(box.lblEmailAdress1[1]->text().endsWith(QStringLiteral("@example.org")));
     QVERIFY(!box.Label6[0]->isHidden());
     QVERIFY(!box.lblEmail1[0]->isHidden());

@@ -20,15 +20,16 @@ listening() {
 
 case $action in
     start)
+        # Weston outlives this test, for the tests after it, but not the run.
+        detach_from_run "$0" "$@"
         rm -rf "$runtime"
         mkdir -p "$(dirname "$runtime")"
         mkdir -m 700 "$runtime"
-        # Its own session, and none of the test's output streams, so that ctest neither waits for it
-        # nor hands it the test's end.
-        XDG_RUNTIME_DIR=$runtime setsid weston --backend=headless-backend.so --use-pixman --socket="$socket" \
+        XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --use-pixman --socket="$socket" \
             --idle-time=0 </dev/null >"$runtime/weston.log" 2>&1 &
         pid=$!
         echo "$pid" >"$runtime/weston.pid"
+        stop_with_run "$pid" rm -rf "$runtime"
         if ! wait_until 20 listening || [ ! -S "$runtime/$socket" ]; then
             echo "weston did not listen within 20 s; its log:" >&2
             cat "$runtime/weston.log" >&2
