@@ -115,7 +115,8 @@ void readAndWriteSaveStateCost(benchmark::State& state)
         }
         SaveStateValues& values = loaded.value().values;
         values.Score = ++score; // a save that changes a byte, as a real one does
-        const Result<FileStamp, SaveStateError> saved = trySaveState(file.path(), values, loaded.value().stamp);
+        const Result<FileStamp, SaveStateError> saved
+            = trySaveState(file.path(), values, loaded.value().stamp);
         if (!saved) {
             state.SkipWithError(saved.error().what());
             break;

@@ -188,7 +188,8 @@ void expectTooShort(const char* operation, std::size_t length, const Result<Valu
         FUZZ_FAIL("a too-short file is refused", context + " succeeded");
     const SaveStateError& error = result.error();
     FUZZ_CHECK(error.kind() == SaveStateError::Kind::TooShort,
-        context + " failed with kind " + std::to_string(static_cast<int>(error.kind())) + ": " + error.what());
+        context + " failed with kind " + std::to_string(static_cast<int>(error.kind())) + ": "
+            + error.what());
 }
 
 // A file long enough for the fields is always accepted, whatever its contents.
@@ -281,9 +282,8 @@ void checkTooShortFile(const ScratchFile& scratch, const Bytes& original, const 
 void checkLongEnoughFile(const ScratchFile& scratch, const Bytes& original, const SaveStateValues& values)
 {
     const std::size_t length = original.size();
-    const auto read = [&] {
-        return expectAccepted("a read", length, tarkanis::tryReadSaveState(scratch.path())).values;
-    };
+    const auto read
+        = [&] { return expectAccepted("a read", length, tarkanis::tryReadSaveState(scratch.path())).values; };
     const auto write = [&](const SaveStateValues& newValues) {
         expectAccepted("a save", length, tarkanis::trySaveState(scratch.path(), newValues));
     };

@@ -270,7 +270,8 @@ FieldRangeError::FieldRangeError(FieldId field)
     , m_field(field)
 { }
 
-Result<SaveStateValues, FieldRangeError> storedValues(std::span<const std::string, SaveStateFieldMap.size()> texts)
+Result<SaveStateValues, FieldRangeError> storedValues(
+    std::span<const std::string, SaveStateFieldMap.size()> texts)
 {
     SaveStateValues values;
     for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i) {

@@ -59,6 +59,7 @@ private:
 
 // All nine values from the nine texts, given in field order; checks every text before returning, so a
 // caller that writes only what this returns never writes part of a set.
-Result<SaveStateValues, FieldRangeError> storedValues(std::span<const std::string, SaveStateFieldMap.size()> texts);
+Result<SaveStateValues, FieldRangeError> storedValues(
+    std::span<const std::string, SaveStateFieldMap.size()> texts);
 
 } // namespace tarkanis

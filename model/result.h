@@ -12,8 +12,7 @@ namespace tarkanis {
 // A call's value, or the error that says why there is none: how the model hands every failure that
 // the user must read to its caller, so that a caller checks one thing and catches nothing. (What
 // std::expected does; C++20 has none.)
-template <typename Value, typename Error>
-class [[nodiscard]] Result {
+template <typename Value, typename Error> class [[nodiscard]] Result {
     static_assert(!std::is_same_v<Value, Error>, "a value must not be mistaken for an error");
 
 public:

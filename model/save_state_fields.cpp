@@ -514,7 +514,8 @@ Result<FileStamp, SaveStateError> trySaveState(
     return savedOrError(path, writeFields(path, values, &expected));
 }
 
-Result<FileStamp, SaveStateError> trySaveState(const std::filesystem::path& path, const SaveStateValues& values)
+Result<FileStamp, SaveStateError> trySaveState(
+    const std::filesystem::path& path, const SaveStateValues& values)
 {
     return savedOrError(path, writeFields(path, values, nullptr));
 }

@@ -178,7 +178,7 @@ struct LoadedSaveState {
     FileStamp stamp;
 };
 
-// Each of these opens the file for the length of the call only.
+// Each call here opens the file for the length of the call only.
 Result<LoadedSaveState, SaveStateError> tryReadSaveState(const std::filesystem::path& path);
 
 // Writes exactly the bytes of the nine fields in place and returns the file's stamp once they are on the
@@ -196,14 +196,17 @@ Result<LoadedSaveState, SaveStateError> tryReadSaveState(const std::filesystem::
 // seen at opening and the bytes read back are those written (the last field's end, or fields written
 // as zeros past the cut), the save is silent. A crash or a power loss part-way can still leave some
 // fields new and some old, as any in-place write can.
-// The stamp for the next save to expect. Of the errors, ChangedOnDisk carries the stamp found, for a
-// save that writes anyway to expect, so that a further change is asked about again; WriteFailed the
-// stamp as the failed write left the file, when it could be taken (its own writes moved its times).
-// No other error carries one.
+// Refuses with Kind::ChangedOnDisk, before writing anything, when the opened file's stamp is not
+// `expected`; the comparison is made on the descriptor that then writes. The stamp it gives is for the
+// next save to expect. Of the errors, ChangedOnDisk carries the stamp found, for a save that writes
+// anyway to expect, so that a further change is asked about again; WriteFailed the stamp as the failed
+// write left the file, when it could be taken (its own writes moved its times). No other error carries
+// one.
 Result<FileStamp, SaveStateError> trySaveState(
     const std::filesystem::path& path, const SaveStateValues& values, const FileStamp& expected);
 // The same without a stamp to expect, for a caller that made the file itself: no program's Save, but
 // the tests', the fuzzer's and the benchmark's, which write files they have just written.
-Result<FileStamp, SaveStateError> trySaveState(const std::filesystem::path& path, const SaveStateValues& values);
+Result<FileStamp, SaveStateError> trySaveState(
+    const std::filesystem::path& path, const SaveStateValues& values);
 
 } // namespace tarkanis

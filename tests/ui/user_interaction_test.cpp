@@ -1,12 +1,11 @@
 // SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "user_interaction.h"
-
 #include "field_places.h"
 #include "main_form.h"
 #include "save_state_fixture.h"
 #include "text_box.h"
+#include "user_interaction.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -220,7 +219,8 @@ void UserInteractionTest::anotherProgramsChangeIsKeptUnlessSaveIsChosen()
     QByteArray bytes = test::SaveStateFixture::patternBytes();
     // Every field 0 but the score, a stored 400 that shows as 40000: a save writes back the rest as it was.
     for (const test::FieldPlace& place : test::ExpectedFieldPlaces)
-        bytes.replace(place.offset, static_cast<qsizetype>(place.width), QByteArray(static_cast<qsizetype>(place.width), 0));
+        bytes.replace(place.offset, static_cast<qsizetype>(place.width),
+            QByteArray(static_cast<qsizetype>(place.width), 0));
     const qsizetype scoreOffset = test::expectedPlace(FieldId::Score).offset;
     test::SaveStateFixture::putWord(bytes, scoreOffset, 400);
     const QString game = files.write(QStringLiteral("game.zs1"), bytes);

@@ -241,7 +241,8 @@ QStringList outOfArrangement(const MainForm& form)
     const int labelStep = inClient(form, "Label1[1]").top() - inClient(form, "Label1[0]").top();
     const int boxStep = inClient(form, "txtMaxScore").top() - inClient(form, "txtScore").top();
     if (std::abs(labelStep - boxStep) > 1)
-        broken << QStringLiteral("the labels' rows are %1 px apart, the boxes' %2").arg(labelStep).arg(boxStep);
+        broken
+            << QStringLiteral("the labels' rows are %1 px apart, the boxes' %2").arg(labelStep).arg(boxStep);
     // Every control lies inside its container, and both frames inside the client area, side by side.
     const QRect client = form.centralWidget()->rect();
     for (const QWidget* widget : form.centralWidget()->findChildren<QWidget*>()) {
