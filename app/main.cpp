@@ -10,6 +10,9 @@
 
 int main(int argc, char* argv[])
 {
+    // Whole device pixels: at a fractional ratio (125 % and 150 % on Windows) Qt 6.4 cuts the lower
+    // edge off frames and boxes. The layout grows with the font, which follows the screen's resolution.
+    tarkanis::useWholeDevicePixels();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tarkanis-editor"));
     // The desktop entry's name: it lets a Wayland compositor or a taskbar match the window to it.

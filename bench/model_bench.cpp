@@ -91,7 +91,7 @@ void readSaveStateCost(benchmark::State& state)
 {
     const ScratchFile file(static_cast<std::uintmax_t>(state.range(0)));
     for (auto _ : state) {
-        const Result<LoadedSaveState, SaveStateError> loaded = tryReadSaveState(file.path());
+        const Result<ExpectedFile, SaveStateError> loaded = tryReadSaveState(file.path());
         if (!loaded) {
             state.SkipWithError(loaded.error().what());
             break;
@@ -108,15 +108,15 @@ void readAndWriteSaveStateCost(benchmark::State& state)
     const ScratchFile file(static_cast<std::uintmax_t>(state.range(0)));
     std::int16_t score = 0;
     for (auto _ : state) {
-        Result<LoadedSaveState, SaveStateError> loaded = tryReadSaveState(file.path());
+        Result<ExpectedFile, SaveStateError> loaded = tryReadSaveState(file.path());
         if (!loaded) {
             state.SkipWithError(loaded.error().what());
             break;
         }
         SaveStateValues& values = loaded.value().values;
         values.Score = ++score; // a save that changes a byte, as a real one does
-        const Result<FileStamp, SaveStateError> saved
-            = trySaveState(file.path(), values, loaded.value().stamp);
+        const Result<ExpectedFile, SaveStateError> saved
+            = trySaveState(file.path(), values, loaded.value());
         if (!saved) {
             state.SkipWithError(saved.error().what());
             break;

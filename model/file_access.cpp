@@ -106,6 +106,12 @@ FileFaultHook* fileFaultHook() noexcept
     return installedHook;
 }
 
+std::error_code systemcall::beforeOpening()
+{
+    FileFaultHook* hook = fileFaultHook();
+    return hook ? hook->before({ FileCall::Kind::Open }).fail : std::error_code();
+}
+
 SystemFile::~SystemFile()
 {
     release();

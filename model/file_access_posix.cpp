@@ -69,6 +69,8 @@ bool SystemFile::open(const std::filesystem::path& path, Access access, OpenFail
     }
     if (!S_ISREG(info.st_mode))
         return refuse(OpenFailure::Reason::NotRegularFile, 0, info.st_mode);
+    if (const std::error_code error = systemcall::beforeOpening())
+        return refuse(OpenFailure::Reason::CannotOpen, error.value());
 
     // Never O_CREAT or O_TRUNC: the file is changed in place or not at all. O_NONBLOCK keeps a file that
     // was swapped for a pipe after the check above from blocking the open.
@@ -78,6 +80,10 @@ bool SystemFile::open(const std::filesystem::path& path, Access access, OpenFail
         const int error = errno;
         if (error == ENOENT)
             return refuse(OpenFailure::Reason::NotFound, 0);
+        // A name swapped after the look above for what cannot be opened (a socket refuses with ENXIO) is
+        // refused as what it is now, not with the opening's bare error.
+        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+            return refuse(OpenFailure::Reason::NotRegularFile, 0, info.st_mode);
         return refuse(OpenFailure::Reason::CannotOpen, error);
     }
     m_handle = fd;

@@ -6,6 +6,7 @@
 
 #include "file_access.h"
 #include "file_system_calls.h"
+#include "windows_names.h"
 
 #include <algorithm>
 #include <cstring>
@@ -128,6 +129,10 @@ bool isPipeShare(std::wstring_view serverAndShare)
         && (serverAndShare.size() == server + 5 || isSeparator(serverAndShare[server + 5]));
 }
 
+} // namespace
+
+namespace windows {
+
 // What a name leads to when it names a device rather than a file: "\\.\pipe\name" and "\\.\COM1" in
 // the device namespace; in the "\\?\" namespace anything but a drive's, a share's or a volume's path
 // ("\\?\pipe\name", "\\?\GLOBALROOT\Device\...", "\\?\C:", the volume itself); a server's pipes
@@ -203,6 +208,13 @@ std::wstring systemName(const std::filesystem::path& path)
     return L"\\\\?\\" + full;
 }
 
+} // namespace windows
+
+using windows::deviceTypeOf;
+using windows::systemName;
+
+namespace {
+
 // Opened for its attributes only, following links: no right that another program's sharing mode could
 // refuse, a folder opens as well as a file, and nothing is read or written.
 HANDLE openForAttributes(const std::wstring& name)
@@ -269,6 +281,8 @@ bool SystemFile::open(const std::filesystem::path& path, Access access, OpenFail
     }
     if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return refuse(OpenFailure::Reason::NotRegularFile, {}, file_type::directory);
+    if (const std::error_code error = systemcall::beforeOpening())
+        return refuse(OpenFailure::Reason::CannotOpen, error);
 
     // OPEN_EXISTING, never a disposition that creates or truncates: the file is changed in place or not
     // at all. Others may go on reading, writing, renaming and deleting it, as on POSIX systems; the

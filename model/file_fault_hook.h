@@ -21,7 +21,9 @@
 namespace tarkanis {
 
 struct FileCall {
-    enum class Kind { Read, Write, Flush, Stamp, Close, Lookup }; // Lookup: the path looked up afresh
+    // Lookup: the path looked up afresh. Open: between the look at a name that is being opened and its
+    // opening, where another program may swap the name for something else.
+    enum class Kind { Read, Write, Flush, Stamp, Close, Lookup, Open };
     Kind kind;
     std::uint64_t offset = 0; // Read and Write: where this attempt starts
     std::size_t size = 0; // Read and Write: how many bytes this attempt asks for
@@ -29,7 +31,7 @@ struct FileCall {
 
 struct FileCallVerdict {
     // The attempt fails with this error without reaching the system; a Close still releases the file,
-    // as a failed close does.
+    // as a failed close does, and an Open opens nothing.
     std::error_code fail;
     // A Read or Write moves at most this many bytes; 0 makes a read find the end of the file.
     std::size_t atMost = std::numeric_limits<std::size_t>::max();

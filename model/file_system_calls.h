@@ -34,6 +34,9 @@ std::error_code whereLeads(
     std::intptr_t file, const FileStamp& opened, const std::filesystem::path& path, PathTarget& target);
 // Releases the file whatever it reports.
 std::error_code close(std::intptr_t file);
+// Called by each system's open between its look at the name and the opening: the test's hook may act
+// on the name there, or fail the opening with the error returned.
+std::error_code beforeOpening();
 
 // How the system's calls fail, in std::system_category()'s numbers.
 struct Rules {

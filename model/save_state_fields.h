@@ -157,7 +157,7 @@ public:
     };
 
     SaveStateError(Kind kind, const std::filesystem::path& path, const std::string& message,
-        std::optional<FileStamp> stamp = std::nullopt);
+        std::optional<FileStamp> stamp = std::nullopt, std::optional<SaveStateValues> values = std::nullopt);
 
     Kind kind() const noexcept { return m_kind; }
     const std::filesystem::path& path() const noexcept { return m_path; }
@@ -165,46 +165,63 @@ public:
     // exactly that and still notice a further change. WriteFailed: the stamp as the failed write left the
     // file, when it could be taken, since its own writes changed the time of the last change.
     const std::optional<FileStamp>& stamp() const noexcept { return m_stamp; }
+    // Beside the stamp: the nine values that the file held with it (for WriteFailed, as this save left
+    // them), so that a save that expects them writes over exactly what the user was told of.
+    const std::optional<SaveStateValues>& values() const noexcept { return m_values; }
 
 private:
     Kind m_kind;
     std::filesystem::path m_path;
     std::optional<FileStamp> m_stamp;
+    std::optional<SaveStateValues> m_values;
 };
 
-// The values of a file and the stamp of the file that they came from.
-struct LoadedSaveState {
-    SaveStateValues values;
+// The version of a file that a save expects to write over: its stamp, and the nine values that it held,
+// as a Load read them or as the last save left them. The stamp alone is not enough: a write through a
+// shared mapping into a page that is already dirty moves none of the file's times.
+struct ExpectedFile {
     FileStamp stamp;
+    SaveStateValues values;
 };
 
 // Each call here opens the file for the length of the call only.
-Result<LoadedSaveState, SaveStateError> tryReadSaveState(const std::filesystem::path& path);
+// The file's nine values with its stamp: the version that a save of it then expects.
+Result<ExpectedFile, SaveStateError> tryReadSaveState(const std::filesystem::path& path);
 
 // Writes exactly the bytes of the nine fields in place and returns the file's stamp once they are on the
-// disk. When a write fails, the fields are read back: the bytes that differ from what they held before
-// are put back, and the error says whether the file was left as it was or which values could not be put
-// back (a put-back whose write failed among them, whatever a read shows). The file's length is never
-// changed by a save, and no field is written past the end found just before it. The whole stamp is
-// compared again just before the first write: a file changed since it was opened is refused
-// (ChangedOnDisk) with nothing written. Once on the disk, the length and the seventeen bytes are read
-// back: a file that another program changed meanwhile (another length, or a field that does not hold
-// what was written) is reported (ChangedWhileWriting), never taken as saved; then the name is looked
-// up again, and one that leads to another file or to none is reported (NameLeadsElsewhere).
-// What no check can see: a cut made by another program in the instant between a field's length check
-// and its write, which that write extends again up to the field's end. Where this restores the length
-// seen at opening and the bytes read back are those written (the last field's end, or fields written
-// as zeros past the cut), the save is silent. A crash or a power loss part-way can still leave some
-// fields new and some old, as any in-place write can.
-// Refuses with Kind::ChangedOnDisk, before writing anything, when the opened file's stamp is not
-// `expected`; the comparison is made on the descriptor that then writes. The stamp it gives is for the
-// next save to expect. Of the errors, ChangedOnDisk carries the stamp found, for a save that writes
-// anyway to expect, so that a further change is asked about again; WriteFailed the stamp as the failed
-// write left the file, when it could be taken (its own writes moved its times). No other error carries
-// one.
-Result<FileStamp, SaveStateError> trySaveState(
-    const std::filesystem::path& path, const SaveStateValues& values, const FileStamp& expected);
-// The same without a stamp to expect, for a caller that made the file itself: no program's Save, but
+// disk. When a write fails, the fields are read back and a byte is put back only where it holds what
+// this save wrote into it: a field not written yet is never touched, and a byte that holds neither this
+// save's value nor the one from before was changed by another program and stays. The error says
+// whether the file was left as it was, which fields another program changed, and which values could
+// not be put back (a put-back whose write failed among them, whatever a read shows). The file's length
+// is never changed by a save, and no field is written past the end found just before it. The whole
+// stamp is compared again just before the first write: a file changed since it was opened is refused
+// (ChangedOnDisk) with nothing written, and one replaced or removed meanwhile is told as such. Once on
+// the disk, the name is looked up again and then opened afresh, and the length and the seventeen bytes
+// are read through it: a name that leads to another file or to none is reported (NameLeadsElsewhere),
+// and a file that another program changed meanwhile (another length, or a field that does not hold
+// what was written) is reported (ChangedWhileWriting), never taken as saved.
+// What no check can see, since no call writes in place and checks in the same step and no lock binds
+// programs that do not take it: another program's write in the last instant before a write of this
+// save's. A rewrite of the whole file between the last look and the first write (a truncating open and
+// a file of the same length written anew, or a write through a shared mapping) takes this save's
+// seventeen bytes over its own; the fields then hold the values shown, and the save is silent. A cut
+// between a field's length check and its write lets that write extend the file again up to the field's
+// end, with zeros between the cut and the field; where this restores the length seen at opening and the
+// bytes read back are those written (the last field's end, or fields written as zeros past the cut),
+// the save is silent too. A crash or a power loss part-way can still leave some fields new and some
+// old, as any in-place write can.
+// Refuses with Kind::ChangedOnDisk, before writing anything, when the opened file's stamp or the nine
+// fields' bytes are not those `expected`; the message names what differs. The comparison is made on the
+// descriptor that then writes. Gives the file's stamp and the values written, for the next save to
+// expect. Of the errors, ChangedOnDisk carries the stamp and, where the file still holds the fields, the
+// values found, for a save that writes anyway to expect, so that a further change is asked about again;
+// WriteFailed the stamp and the values as the failed write left the file, where they could be taken
+// (its own writes moved its times). A field that another program changed during a failed save keeps
+// its earlier value there, so that the next save asks before it writes over that change.
+Result<ExpectedFile, SaveStateError> trySaveState(
+    const std::filesystem::path& path, const SaveStateValues& values, const ExpectedFile& expected);
+// The same without a version to expect, for a caller that made the file itself: no program's Save, but
 // the tests', the fuzzer's and the benchmark's, which write files they have just written.
 Result<FileStamp, SaveStateError> trySaveState(
     const std::filesystem::path& path, const SaveStateValues& values);

@@ -15,7 +15,7 @@ namespace tarkanis {
 
 inline SaveStateValues readSaveState(const std::filesystem::path& path, FileStamp& stamp)
 {
-    Result<LoadedSaveState, SaveStateError> loaded = tryReadSaveState(path);
+    Result<ExpectedFile, SaveStateError> loaded = tryReadSaveState(path);
     if (!loaded)
         throw loaded.error();
     stamp = loaded.value().stamp;
@@ -41,9 +41,12 @@ inline FileStamp writeSaveState(const std::filesystem::path& path, const SaveSta
 }
 
 inline FileStamp writeSaveState(
-    const std::filesystem::path& path, const SaveStateValues& values, const FileStamp& expected)
+    const std::filesystem::path& path, const SaveStateValues& values, const ExpectedFile& expected)
 {
-    return stampOrThrow(trySaveState(path, values, expected));
+    Result<ExpectedFile, SaveStateError> saved = trySaveState(path, values, expected);
+    if (!saved)
+        throw saved.error();
+    return saved.value().stamp;
 }
 
 } // namespace tarkanis

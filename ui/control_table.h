@@ -88,6 +88,10 @@ template <auto Member, std::size_t Index> void keepAt(QObject* window, QWidget* 
 // A text of a table, written in UTF-8, as Qt holds it.
 QString qtText(std::string_view utf8);
 
+// Before the application is made: a screen's fractional scale is rounded down to a whole device-pixel
+// ratio, and the rest of its resolution enlarges the font, from which the layouts take their factor.
+void useWholeDevicePixels();
+
 // Sans-serif interface families, widely installed, in the order they stand in for the system's own
 // interface font where its family is missing.
 const QStringList& standInFamilies();

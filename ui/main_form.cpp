@@ -202,14 +202,17 @@ void MainForm::mnuLoad_Click()
     const QString loadedBefore = ComDlg.fileName();
     ComDlg.setDialogTitle(QStringLiteral("Open a Tarkanis .zs* file"));
     ComDlg.setFilter(QStringLiteral("Zsnes Save State (*.zs*)|*.zs*|"));
-    ComDlg.showOpen(this);
+    if (const QString failure = ComDlg.showOpen(this); !failure.isEmpty()) {
+        showFailure(failure);
+        return;
+    }
     if (ComDlg.fileName().isEmpty()) {
         m_interaction.showMessage(this, QMessageBox::Information, MessageTitle,
             QStringLiteral("Please load a file to edit...\r\nor I will summon a gorvex on your ass!"));
         return;
     }
 
-    const Result<LoadedSaveState, SaveStateError> loaded = tryReadSaveState(toPath(ComDlg.fileName()));
+    const Result<ExpectedFile, SaveStateError> loaded = tryReadSaveState(toPath(ComDlg.fileName()));
     if (!loaded) {
         // Keep the name of the file the boxes came from, so that Save can never write them elsewhere.
         ComDlg.setFileName(loadedBefore);
@@ -217,11 +220,11 @@ void MainForm::mnuLoad_Click()
         return;
     }
 
-    m_fileStamp = loaded.value().stamp;
+    m_file = loaded.value();
     Picture1->setEnabled(true);
     mnuSave->setEnabled(true);
     for (const FieldBox& entry : FieldBoxes)
-        (this->*entry.box)->setProgramText(fromModel(shownText(entry.field, loaded.value().values)));
+        (this->*entry.box)->setProgramText(fromModel(shownText(entry.field, m_file.values)));
 }
 
 void MainForm::mnuSave_Click()
@@ -237,34 +240,43 @@ void MainForm::mnuSave_Click()
         return;
     }
 
+    // The version of the file that an error found or left, when it gives both its stamp and its values.
+    const auto versionOf = [](const SaveStateError& error) -> std::optional<ExpectedFile> {
+        if (error.stamp() && error.values())
+            return ExpectedFile { *error.stamp(), *error.values() };
+        return std::nullopt;
+    };
     const std::filesystem::path path = toPath(ComDlg.fileName());
-    FileStamp expected = m_fileStamp;
-    Result<FileStamp, SaveStateError> saved = trySaveState(path, values.value(), expected);
-    while (!saved && saved.error().kind() == SaveStateError::Kind::ChangedOnDisk) {
+    ExpectedFile expected = m_file;
+    Result<ExpectedFile, SaveStateError> saved = trySaveState(path, values.value(), expected);
+    // Without the fields (a file cut short of them) there is nothing to write over: that change is told,
+    // not asked about.
+    while (!saved && saved.error().kind() == SaveStateError::Kind::ChangedOnDisk && versionOf(saved.error())) {
         const SaveStateError& changed = saved.error();
         // A name that leads to another file now is asked about as such: the file it names is not the
         // one whose values the boxes show.
-        const QString consequence = changed.stamp()->sameFileAs(expected)
+        const QString consequence = changed.stamp()->sameFileAs(expected.stamp)
             ? QStringLiteral("\r\nSaving writes the nine values shown over that change.")
             : QStringLiteral("\r\nSaving writes the nine values shown into that file.");
         if (!m_interaction.confirmSave(this, MessageTitle, fromModel(changed.what()) + consequence))
             return;
         // Expect exactly what the question was about, so that a further change asks again.
-        expected = *changed.stamp();
+        expected = *versionOf(changed);
         saved = trySaveState(path, values.value(), expected);
     }
     if (!saved) {
         // A failed write's own bytes changed the file's times; that is no change of another program's,
-        // and the only error left here with a stamp is that one. A save whose values went into a file
-        // that the name no longer leads to gives no stamp: the next Save then finds the name's new file
-        // unlike the one expected and asks, as after any change on disk.
-        if (saved.error().stamp())
-            m_fileStamp = *saved.error().stamp();
+        // so the next Save expects the file as the failed one left it. Only a failed write leaves a
+        // version of this save's own. A save whose values went into a file that the name no longer
+        // leads to gives none: the next Save then finds the name's new file unlike the one expected
+        // and asks, as after any change on disk.
+        if (saved.error().kind() == SaveStateError::Kind::WriteFailed && versionOf(saved.error()))
+            m_file = *versionOf(saved.error());
         // The boxes keep what the user typed, so nothing is lost and Save can be tried again.
         showFailure(fromModel(saved.error().what()));
         return;
     }
-    m_fileStamp = saved.value();
+    m_file = saved.value();
 
     for (std::size_t i = 0; i < FieldBoxes.size(); ++i) {
         if (displayKind(FieldBoxes[i].field) == DisplayKind::ScaledScore)

@@ -25,28 +25,24 @@ QString OpenFileDialog::startFile() const
     return m_fileName;
 }
 
-void OpenFileDialog::showOpen(QWidget* parent)
+QString OpenFileDialog::showOpen(QWidget* parent)
 {
-    const QString chosen
-        = m_interaction.chooseFileToOpen(parent, m_dialogTitle, toQtFilter(m_filter), startFile());
-    if (!chosen.isEmpty())
-        m_fileName = chosen;
+    const FileChoice chosen
+        = m_interaction.chooseFileToOpen(parent, m_dialogTitle, fileTypes(m_filter), startFile());
+    if (!chosen.fileName.isEmpty())
+        m_fileName = chosen.fileName;
+    return chosen.failure;
 }
 
-QString OpenFileDialog::toQtFilter(const QString& filter)
+std::vector<FileTypeFilter> OpenFileDialog::fileTypes(const QString& filter)
 {
     const QStringList parts = filter.split(u'|');
-    QStringList entries;
+    std::vector<FileTypeFilter> types;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString& description = parts[i];
-        const QString& patterns = parts[i + 1];
-        if (description.isEmpty() && patterns.isEmpty())
-            continue;
-        // Qt takes the patterns from the parentheses; add them unless the description shows them already.
-        const QString shown = u'(' + patterns + u')';
-        entries << (description.endsWith(shown) ? description : description + u' ' + shown);
+        if (!parts[i].isEmpty() || !parts[i + 1].isEmpty())
+            types.push_back({ parts[i], parts[i + 1] });
     }
-    return entries.join(QStringLiteral(";;"));
+    return types;
 }
 
 } // namespace tarkanis

@@ -3,13 +3,14 @@
 
 #pragma once
 
+#include "user_interaction.h"
+
 #include <QString>
+#include <vector>
 
 class QWidget;
 
 namespace tarkanis {
-
-class UserInteraction;
 
 // The open-file dialog as the window uses it: it keeps the chosen file name from one showing to the
 // next, and a cancelled showing leaves it unchanged.
@@ -23,10 +24,11 @@ public:
     void setFileName(const QString& fileName) { m_fileName = fileName; }
     QString fileName() const { return m_fileName; }
 
-    void showOpen(QWidget* parent);
+    // Empty, or why the dialog could not be shown (the file name is then unchanged).
+    [[nodiscard]] QString showOpen(QWidget* parent);
 
-    // The filter in Qt's "Description (patterns);;..." form.
-    static QString toQtFilter(const QString& filter);
+    // The entries of a filter written as setFilter() takes it.
+    static std::vector<FileTypeFilter> fileTypes(const QString& filter);
     // Where the dialog starts: the current file; before there is one, on Windows, the user's
     // Documents folder, elsewhere wherever Qt's dialog starts.
     QString startFile() const;

@@ -5,14 +5,29 @@
 
 #include "message_text.h"
 #ifdef Q_OS_WIN
-#include "registry_set_aside.h"
-#endif
-
+#include "system_open_dialog.h"
+#else
 #include <QFileDialog>
 #include <QSettings>
+#endif
+
+#include <QStringList>
 
 namespace tarkanis {
 
+QString qtFileFilter(const std::vector<FileTypeFilter>& fileTypes)
+{
+    QStringList entries;
+    for (const FileTypeFilter& type : fileTypes) {
+        // Qt takes the patterns from the parentheses, separated by spaces.
+        QString patterns = type.patterns;
+        const QString shown = u'(' + patterns.replace(u';', u' ') + u')';
+        entries << (type.description.endsWith(shown) ? type.description : type.description + u' ' + shown);
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+#ifndef Q_OS_WIN
 namespace {
 
 // Qt's file dialog writes its folder, history and sidebar to the user's "QtProject" settings when it
@@ -31,29 +46,27 @@ void keepNoSettingsOnDisk()
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
 
-#ifdef Q_OS_WIN
-// On Windows the native format is the registry (HKEY_CURRENT_USER\Software\QtProject), which setPath()
-// cannot move. There, what the dialog would read is set aside while it is open, and what it writes when
-// it is destroyed is replaced by what was there before, so that a run reads nothing and leaves the
-// registry as it found it, down to the keys Qt's settings make on the way. The group belongs to every
-// Qt program's file dialog; only its contents are touched.
-const wchar_t* const DialogSettingsKey = L"Software\\QtProject\\OrganizationDefaults\\FileDialog";
-#endif
-
 } // namespace
+#endif
 
 QtUserInteraction::QtUserInteraction()
 {
+#ifndef Q_OS_WIN
     keepNoSettingsOnDisk();
+#endif
 }
 
-QString QtUserInteraction::chooseFileToOpen(
-    QWidget* parent, const QString& title, const QString& filter, const QString& startFile)
+FileChoice QtUserInteraction::chooseFileToOpen(QWidget* parent, const QString& title,
+    const std::vector<FileTypeFilter>& fileTypes, const QString& startFile)
 {
 #ifdef Q_OS_WIN
-    const RegistrySetAside setAside(DialogSettingsKey);
+    // The system's own dialog, called directly: Qt's file dialog would keep its folder, history and
+    // sidebar in HKEY_CURRENT_USER\Software\QtProject, which every Qt program of the user shares and
+    // which no setting of Qt's moves elsewhere.
+    return chooseWithSystemDialog(parent, title, fileTypes, startFile);
+#else
+    return { QFileDialog::getOpenFileName(parent, title, startFile, qtFileFilter(fileTypes)), {} };
 #endif
-    return QFileDialog::getOpenFileName(parent, title, startFile, filter);
 }
 
 void QtUserInteraction::showMessage(

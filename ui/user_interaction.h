@@ -5,10 +5,29 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <vector>
 
 class QWidget;
 
 namespace tarkanis {
+
+// One entry of an open dialog's list of file types: what it shows, and the patterns it lists.
+struct FileTypeFilter {
+    QString description;
+    QString patterns; // separated by ';'
+    bool operator==(const FileTypeFilter&) const = default;
+};
+
+// The entries in Qt's "Description (patterns);;..." form, each description followed by its patterns
+// unless it shows them already.
+QString qtFileFilter(const std::vector<FileTypeFilter>& fileTypes);
+
+// What an open dialog gave: the chosen file; nothing when the user cancelled; or why it could not be
+// shown at all.
+struct FileChoice {
+    QString fileName;
+    QString failure;
+};
 
 // Every modal exchange with the user goes through this interface, so tests can answer it without a
 // window ever blocking them.
@@ -16,9 +35,9 @@ class UserInteraction {
 public:
     virtual ~UserInteraction() = default;
 
-    // Returns the chosen file, or an empty string when the user cancels.
-    virtual QString chooseFileToOpen(
-        QWidget* parent, const QString& title, const QString& filter, const QString& startFile)
+    // startFile is a file to offer, or a folder to start in.
+    virtual FileChoice chooseFileToOpen(QWidget* parent, const QString& title,
+        const std::vector<FileTypeFilter>& fileTypes, const QString& startFile)
         = 0;
     virtual void showMessage(
         QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
@@ -28,13 +47,14 @@ public:
     virtual bool confirmSave(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
-// The real dialogs. They keep nothing from one run of the program for the next.
+// The real dialogs: on Windows the system's own open dialog, elsewhere Qt's. They keep nothing from one
+// run of the program for the next.
 class QtUserInteraction final : public UserInteraction {
 public:
     QtUserInteraction();
 
-    QString chooseFileToOpen(
-        QWidget* parent, const QString& title, const QString& filter, const QString& startFile) override;
+    FileChoice chooseFileToOpen(QWidget* parent, const QString& title,
+        const std::vector<FileTypeFilter>& fileTypes, const QString& startFile) override;
     void showMessage(
         QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) override;
     bool confirmSave(QWidget* parent, const QString& title, const QString& text) override;

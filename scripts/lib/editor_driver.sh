@@ -183,6 +183,38 @@ click_on() {
         $((top + (2 * (size[1] - top) * point[1] + 10000) / 20000))
 }
 
+# The colour of one pixel of a picture.
+pixel_of() {
+    convert "$1" -format "%[pixel:p{$2,$3}]" info: 2>/dev/null
+}
+
+# Each frame's lower edge is drawn: on the screen, the rows where the facts put it, at the frame's
+# middle, are not all the colour of the window's background a few pixels above them.
+frames_whole() {
+    local shot="${TMPDIR:-/tmp}/frames-$$.png" name top x y row background edge
+    local -a size point
+    import -window "$main_window" "$shot" 2>/dev/null || return 1
+    read -ra size <<<"$(main_window_size)"
+    top=$(menu_bar_height)
+    # shellcheck disable=SC2154 # set by the facts file
+    for name in "${!main_window_frame_edge[@]}"; do
+        read -ra point <<<"${main_window_frame_edge[$name]}"
+        x=$(((2 * size[0] * point[0] + 10000) / 20000))
+        y=$((top + (2 * (size[1] - top) * point[1] + 10000) / 20000))
+        background=$(pixel_of "$shot" "$x" $((y - 4)))
+        edge=false
+        for row in $((y - 1)) "$y" $((y + 1)); do
+            ((row < size[1])) && [ "$(pixel_of "$shot" "$x" "$row")" != "$background" ] && edge=true
+        done
+        if ! $edge; then
+            echo "       $name has no lower edge about row $y of the window: all is $background there"
+            rm -f "$shot"
+            return 1
+        fi
+    done
+    rm -f "$shot"
+}
+
 # Clicks into the box and types TEXT over whatever it holds.
 type_into() {
     click_on "$1" && key ctrl+a && type_text "$2"

@@ -3,7 +3,8 @@
 
 // Writes what the end-to-end driver knows: of the main window, taken from the window itself as its own
 // control table builds it, its title, the centre of each text box, and a point where Picture1 shows
-// beside its frames; and where the fields lie in a save state, from the tests' own table. Points are in ten-thousandths of the client area's width and height, since the window
+// beside its frames, and where each frame's lower edge is; and where the fields lie in a save state, from the
+// tests' own table. Points are in ten-thousandths of the client area's width and height, since the window
 // draws its layout at a scale that suits the font it is shown with; the client area's size in pixels
 // here gives its proportions, from which the driver tells the menu bar's height. And the maker's name,
 // which the Windows installer's registry keys carry.
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGroupBox>
 #include <QTextStream>
 
 namespace {
@@ -79,6 +81,13 @@ int main(int argc, char* argv[])
         return 1;
     }
     out << "[Picture1]=\"" << fraction(QPoint(best + (bestWidth - 1) / 2, middle), size) << '"';
+    out << ")\n";
+    // The middle of each frame's lowest row, where its lower edge is drawn.
+    out << "declare -gA main_window_frame_edge=(";
+    for (const QWidget* frame :
+        { static_cast<QWidget*>(window.Frame2), static_cast<QWidget*>(window.Frame3) })
+        out << '[' << frame->objectName() << "]=\""
+            << fraction(frame->mapTo(client, QPoint(frame->width() / 2, frame->height() - 1)), size) << "\" ";
     out << ")\n";
     out << "declare -gA save_state_offset=(";
     for (const auto& place : tarkanis::test::ExpectedFieldPlaces)

@@ -32,7 +32,7 @@ source "$here/../../scripts/lib/save_state_file.sh"
 # shellcheck source=../../scripts/lib/editor_driver.sh
 source "$here/../../scripts/lib/editor_driver.sh"
 
-for tool in Xvfb openbox xdotool xprop xwininfo cmp; do
+for tool in Xvfb openbox xdotool xprop xwininfo cmp import convert; do
     if ! command -v "$tool" >/dev/null; then
         echo "$tool is missing: run scripts/install-deps.sh test" >&2
         exit 2
@@ -157,6 +157,7 @@ save_did_nothing() {
 
 flow_first_load_cancelled() {
     expect "the editor starts and its window takes the focus" start_editor || return
+    expect "each frame's lower edge is drawn" frames_whole
     expect "File > Load opens the dialog \"Open a Tarkanis .zs* file\"" open_load_dialog || return
     key Escape
     expect "cancelling the first Load shows the message box \"Tarkanis\"" \
@@ -358,6 +359,7 @@ flow_large_font() {
     expect "the editor starts with a 1.5 times larger font" start_editor QT_FONT_DPI=144 || return
     read -r width _ <<<"$(main_window_size)"
     expect "the main window is drawn larger for it (it is $width pixels wide)" test "$width" -ge $((481 * 3 / 2)) || return
+    expect "each frame's lower edge is drawn at that size too" frames_whole
     expect "the file loads" load_path "$file" || return
     type_into txtLives 9 && type_into txtCurrentAPower 77 && type_into txtMaxBossPower 1234 || return
     save_and_compare "$file" "$work/large-font-expected.zst" "values typed by clicking into the boxes are saved" || return

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -24,6 +25,12 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -109,6 +116,9 @@ struct Faults {
     std::function<void(int call)> afterRead, beforeWrite;
     // Called before each flush, as a slow disk holds the flush while another program acts on the file.
     std::function<void()> beforeFlush;
+    // Called with the opening's number (from 1) between the look at the name and its opening.
+    std::function<void(int opening)> beforeOpen;
+    int openings = 0;
     // Every range that reads and writes were asked for, as (offset, length).
     std::vector<std::pair<long long, std::size_t>> reads, writes;
 };
@@ -148,6 +158,11 @@ public:
             return faults.close.strikes() ? faults.close.verdict(0) : tarkanis::FileCallVerdict {};
         case Kind::Lookup:
             return faults.lookup.strikes() ? faults.lookup.verdict(0) : tarkanis::FileCallVerdict {};
+        case Kind::Open:
+            ++faults.openings;
+            if (faults.beforeOpen)
+                faults.beforeOpen(faults.openings);
+            break;
         case Kind::Stamp:
             break;
         }
@@ -183,6 +198,18 @@ SaveStateValues changed(SaveStateValues values)
         setFieldValue(values, field.id, now == field.highest() ? field.lowest() : now + 1);
     }
     return values;
+}
+
+// Renames `from` over `to`, as programs that save safely do. Windows renames over no open file: there
+// the old one is moved to `aside` first, as ReplaceFile does.
+void renameOver(const fs::path& from, const fs::path& to, const fs::path& aside)
+{
+    std::error_code refused;
+    fs::rename(from, to, refused);
+    if (refused) {
+        fs::rename(to, aside);
+        fs::rename(from, to);
+    }
 }
 
 class FileFaults : public ::testing::Test {
@@ -446,7 +473,8 @@ TEST_F(FileFaults, AFailingCloseAfterAGoodFlushCountsAsSaved)
 {
     faults.close = { .firstFailingCall = 1, .failingCalls = 1, .mode = Fault::Mode::Error, .error = IoError };
     EXPECT_NO_THROW(writeSaveState(path, changed(values)));
-    EXPECT_EQ(faults.close.calls, 1) << "the descriptor must be closed once only";
+    EXPECT_EQ(faults.close.calls, 2) << "each descriptor must be closed once only: the one that wrote and "
+                                        "the one that read the fields back through the name";
     EXPECT_EQ(faults.flush.calls, 1);
     EXPECT_EQ(readSaveState(path), changed(values));
 }
@@ -582,17 +610,162 @@ TEST_F(FileFaults, AShortWriteFollowedByARepeatingFaultNamesTheHalfWrittenField)
     EXPECT_TRUE(sameBytes(expected, test::readFile(path)));
 }
 
-TEST_F(FileFaults, AReadBackThatFailsSaysTheFileCouldNotBeChecked)
+struct FailingReadBackCase {
+    std::string name;
+    int firstFailingRead; // counted from 1: the first nine reads keep the earlier values
+    int failingReads;
+
+    friend void PrintTo(const FailingReadBackCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class FailingReadBack : public FileFaults, public ::testing::WithParamInterface<FailingReadBackCase> { };
+
+// The fourth write fails. Whether the file holds its earlier values must be known before it is called
+// as it was: a read that fails, before the put-backs or in the look after them, leaves that unknown.
+TEST_P(FailingReadBack, AfterAFailedWriteSaysTheFileCouldNotBeChecked)
 {
     faults.write = { .firstFailingCall = 4, .failingCalls = 1, .mode = Fault::Mode::Error, .error = IoError };
-    // The first nine reads keep the earlier values; the read-back after the failure fails.
-    faults.read
-        = { .firstFailingCall = 10, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = IoError };
+    faults.read = { .firstFailingCall = GetParam().firstFailingRead,
+        .failingCalls = GetParam().failingReads,
+        .mode = Fault::Mode::Error,
+        .error = IoError };
     const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
 
     EXPECT_EQ(error.kind(), Kind::WriteFailed);
     expectMentions(error, { "could not be checked, so it may be damaged" });
     EXPECT_EQ(std::string(error.what()).find("left as it was"), std::string::npos) << error.what();
+    EXPECT_FALSE(error.values()) << "nothing known for the next save to expect";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailingReadBack,
+    ::testing::Values(FailingReadBackCase { "EveryReadAfterTheFailure", 10, Forever },
+        // Reads 19 to 27 look at the fields once the first three are put back; the last, of a field
+        // that nothing changed, fails.
+        FailingReadBackCase { "TheLastReadAfterThePutBacks", 27, 1 }),
+    [](const auto& param) { return param.param.name; });
+
+// ---- Another program writes the file while a save fails part-way ----
+
+class ChangedDuringAFailingSave : public FileFaults, public ::testing::WithParamInterface<Fault::Mode> { };
+
+// Just before the third write, another program writes Score, which this save has written already, and
+// Max A. Power, which it has not, through an open of its own; then the fifth write fails. The put-back
+// leaves that program's bytes and takes back only this save's, and the message says so.
+TEST_P(ChangedDuringAFailingSave, PutsBackOnlyItsOwnBytesAndNamesTheOtherProgramsFields)
+{
+    const auto placeOf = [](FieldId id) { return test::ExpectedFieldPlaces[static_cast<std::size_t>(id)]; };
+    // Each byte unlike both the earlier one and this save's (which is the earlier value plus one).
+    Bytes theirs = original;
+    for (const FieldId id : { FieldId::Score, FieldId::MaxAPower })
+        for (std::size_t b = 0; b < placeOf(id).width; ++b)
+            theirs[placeOf(id).offset + b] ^= 0x80;
+    faults.beforeWrite = [&](int call) {
+        if (call != 3)
+            return;
+        std::fstream other(path, std::ios::in | std::ios::out | std::ios::binary);
+        for (const FieldId id : { FieldId::Score, FieldId::MaxAPower }) {
+            other.seekp(placeOf(id).offset);
+            other.write(reinterpret_cast<const char*>(&theirs[placeOf(id).offset]),
+                static_cast<std::streamsize>(placeOf(id).width));
+        }
+    };
+    faults.write = { .firstFailingCall = 5, .failingCalls = 1, .mode = GetParam(), .error = IoError };
+
+    const Result<ExpectedFile, SaveStateError> outcome
+        = trySaveState(path, changed(values), { test::statStamp(path), values });
+
+    ASSERT_FALSE(outcome);
+    const SaveStateError& error = outcome.error();
+    const std::string message = error.what();
+    EXPECT_EQ(error.kind(), SaveStateError::Kind::WriteFailed) << message;
+    EXPECT_NE(message.find(IoErrorText
+                  + ". Another program changed Score and Max A. Power while "
+                    "the file was being saved; those values stay as it wrote "
+                    "them. Every other value is as it was."),
+        std::string::npos)
+        << message;
+    EXPECT_EQ(message.find("left as it was"), std::string::npos) << message;
+    EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));
+    // The next save expects the earlier values in the fields that the other program changed, so that
+    // it asks before it writes over them.
+    ASSERT_TRUE(error.stamp());
+    ASSERT_TRUE(error.values());
+    EXPECT_EQ(*error.values(), values);
+    faults = {};
+    const Result<ExpectedFile, SaveStateError> next
+        = trySaveState(path, changed(values), { *error.stamp(), *error.values() });
+    ASSERT_FALSE(next);
+    EXPECT_EQ(next.error().kind(), SaveStateError::Kind::ChangedOnDisk) << next.error().what();
+    EXPECT_NE(std::string(next.error().what()).find(": Score and Max A. Power are not as loaded."),
+        std::string::npos)
+        << next.error().what();
+}
+
+INSTANTIATE_TEST_SUITE_P(FifthWrite, ChangedDuringAFailingSave,
+    ::testing::Values(Fault::Mode::Error, Fault::Mode::Taken),
+    [](const auto& param) { return param.param == Fault::Mode::Taken ? "AfterTheSystemTookIt" : "AtOnce"; });
+
+// Another program writes into Max A. Power, which this save has not written yet, the very value that
+// this save would write there; then the fifth write fails. The field was never this save's to put back.
+TEST_F(FileFaults, AFieldNotWrittenYetIsNeverPutBackThoughItHoldsTheValueThisSaveWouldWrite)
+{
+    const SaveStateValues shown = changed(values);
+    const test::FieldPlace& place = test::ExpectedFieldPlaces[static_cast<std::size_t>(FieldId::MaxAPower)];
+    const Bytes bytes = test::encoded(place, shown.MaxAPower);
+    faults.beforeWrite = [&](int call) {
+        if (call != 3)
+            return;
+        std::fstream other(path, std::ios::in | std::ios::out | std::ios::binary);
+        other.seekp(place.offset);
+        other.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    faults.write = { .firstFailingCall = 5, .failingCalls = 1, .mode = Fault::Mode::Error, .error = IoError };
+    const SaveStateError error = errorOf([&] { writeSaveState(path, shown); });
+
+    expectMentions(error, { "Another program changed Max A. Power while the file was being saved" });
+    EXPECT_EQ(readSaveState(path).MaxAPower, shown.MaxAPower);
+}
+
+// A save that failed part-way leaves some of its own values in the file when they cannot be put back.
+// The next save expects what that save left, so it asks nothing about the editor's own writes.
+TEST_F(FileFaults, AfterASaveThatFailedPartWayTheNextAsksNothingAboutItsOwnWrites)
+{
+    faults.write
+        = { .firstFailingCall = 3, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = IoError };
+    const Result<ExpectedFile, SaveStateError> failed
+        = trySaveState(path, changed(values), { test::statStamp(path), values });
+    ASSERT_FALSE(failed);
+    const SaveStateError& error = failed.error();
+    ASSERT_EQ(error.kind(), SaveStateError::Kind::WriteFailed) << error.what();
+    ASSERT_EQ(readSaveState(path).Score, changed(values).Score) << "the first two fields stayed written";
+    ASSERT_TRUE(error.stamp());
+    ASSERT_TRUE(error.values());
+    EXPECT_EQ(*error.stamp(), test::statStamp(path));
+    EXPECT_EQ(*error.values(), readSaveState(path));
+
+    faults = {};
+    const Result<ExpectedFile, SaveStateError> next
+        = trySaveState(path, changed(values), { *error.stamp(), *error.values() });
+    EXPECT_TRUE(next) << next.error().what();
+    EXPECT_TRUE(sameBytes(test::withFields(original, changed(values)), test::readFile(path)));
+}
+
+// A read that finds the end moves nothing and sets no error: whatever errno an earlier call left is not
+// the reason.
+TEST_F(FileFaults, AReadThatFindsTheEndWithAnOldErrorLeftOverSaysTheFileEndedEarly)
+{
+    faults.afterRead = [&](int call) {
+        if (call != 4)
+            return;
+        fs::resize_file(path, 7000);
+        errno = EIO;
+    };
+    const SaveStateError error = errorOf([&] { readSaveState(path); });
+
+    EXPECT_EQ(error.kind(), Kind::ReadFailed);
+    expectMentions(error, { "ended early while it was read" });
+    EXPECT_EQ(std::string(error.what()).find(std::system_category().message(EIO)), std::string::npos)
+        << error.what();
 }
 
 // A signal that never stops coming must end in a failure, not in an endless loop.
@@ -728,7 +901,7 @@ TEST_P(ChangedBeforeTheFirstWrite, IsRefusedWithNothingWritten)
             test::setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds);
     };
 
-    const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values), loaded); });
+    const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values), { loaded, values }); });
 
     EXPECT_EQ(error.kind(), Kind::ChangedOnDisk) << error.what();
     expectMentions(error, { test::quoted(path), "has changed on disk since it was loaded" });
@@ -766,6 +939,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangedBeforeTheFirstWrite,
         EarlyChangeCase { "GrownAfterTheLastLook", 9, [](const Bytes& b) { return grown(b); }, false }),
     [](const auto& param) { return param.param.name; });
 
+// What no check can see: a whole file rewritten with the same length after the last look, just before
+// the first write. The save writes its seventeen bytes into that file and is silent, and the fields then
+// hold the values shown while every other byte is the other program's.
+TEST_F(FileFaults, ASameLengthRewriteJustBeforeTheFirstWriteGetsTheValuesShown)
+{
+    const Bytes theirs = test::patternBytes(original.size(), 7);
+    faults.beforeWrite = [&](int call) {
+        if (call == 1)
+            test::writeFile(path, theirs);
+    };
+    const Result<ExpectedFile, SaveStateError> outcome
+        = trySaveState(path, changed(values), { test::statStamp(path), values });
+
+    EXPECT_TRUE(outcome) << outcome.error().what();
+    EXPECT_TRUE(sameBytes(test::withFields(theirs, changed(values)), test::readFile(path)));
+}
+
 // ---- Another program replaces or removes the file during a save ----
 
 struct NameRaceCase {
@@ -801,14 +991,7 @@ TEST_P(NameRace, IsAFailureThatSaysWhereTheValuesAre)
             fs::rename(path, away);
         } else {
             test::writeFile(beside, theirs);
-            std::error_code refused;
-            fs::rename(beside, path, refused);
-            // Windows does not rename over a file that is open: ReplaceFile, as programs there use,
-            // moves the old one aside first.
-            if (refused) {
-                fs::rename(path, away);
-                fs::rename(beside, path);
-            }
+            renameOver(beside, path, away);
         }
     };
     if (c.beforeWrite == 0)
@@ -822,7 +1005,7 @@ TEST_P(NameRace, IsAFailureThatSaysWhereTheValuesAre)
     const FileStamp loaded = test::statStamp(path);
     std::optional<SaveStateError> error;
     try {
-        writeSaveState(path, changed(values), loaded);
+        writeSaveState(path, changed(values), { loaded, values });
     } catch (const SaveStateError& failure) {
         error = failure;
     }
@@ -862,6 +1045,270 @@ INSTANTIATE_TEST_SUITE_P(Cases, NameRace,
         NameRaceCase { "RemovedJustBeforeTheLastWrite", NameRaceCase::How::Removed, 9 },
         NameRaceCase { "MovedAwayJustBeforeTheLastWrite", NameRaceCase::How::MovedAway, 9 }),
     [](const auto& param) { return param.param.name; });
+
+// ---- Another program replaces or removes the file while a save reads its earlier values ----
+
+struct NameChangedWhileReadCase {
+    std::string name;
+    NameRaceCase::How how;
+
+    friend void PrintTo(const NameChangedWhileReadCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class NameChangedWhileRead : public FileFaults,
+                             public ::testing::WithParamInterface<NameChangedWhileReadCase> { };
+
+// Nothing is written, and the user is told what the name leads to now: another file, asked about as
+// such and written over on purpose as it was shown, or none.
+TEST_P(NameChangedWhileRead, IsToldAsWhatTheNameLeadsToNow)
+{
+    using How = NameRaceCase::How;
+    const How how = GetParam().how;
+    const fs::path away = dir / "moved away.zst";
+    const Bytes theirs = test::patternBytes(original.size(), 7);
+    bool nameKept = false;
+    faults.afterRead = [&](int call) {
+        if (call != 5)
+            return;
+        if (how == How::Removed) {
+            fs::remove(path);
+            nameKept = fs::exists(path);
+        } else if (how == How::MovedAway) {
+            fs::rename(path, away);
+        } else {
+            test::writeFile(dir / "beside.zst", theirs);
+            renameOver(dir / "beside.zst", path, away);
+        }
+    };
+
+    const FileStamp expected = test::statStamp(path);
+    const Result<ExpectedFile, SaveStateError> outcome = trySaveState(path, changed(values), { expected, values });
+    if (nameKept)
+        GTEST_SKIP() << "the name of a file removed while it is open stays until it is closed (wine)";
+
+    EXPECT_TRUE(faults.writes.empty());
+    ASSERT_FALSE(outcome);
+    const SaveStateError& error = outcome.error();
+    if (how == How::RenamedOver) {
+        EXPECT_EQ(error.kind(), SaveStateError::Kind::ChangedOnDisk) << error.what();
+        EXPECT_EQ(std::string(error.what()),
+            "The name " + test::quoted(path) + " now stands for another file than the one loaded.");
+        ASSERT_TRUE(error.stamp());
+        ASSERT_TRUE(error.values());
+        EXPECT_FALSE(error.stamp()->sameFileAs(expected)) << "asked about as another file";
+        EXPECT_EQ(*error.stamp(), test::statStamp(path));
+        EXPECT_EQ(*error.values(), readSaveState(path));
+        faults = {};
+        const Result<ExpectedFile, SaveStateError> over
+            = trySaveState(path, changed(values), { *error.stamp(), *error.values() });
+        EXPECT_TRUE(over) << over.error().what();
+        EXPECT_TRUE(sameBytes(test::withFields(theirs, changed(values)), test::readFile(path)));
+    } else {
+        EXPECT_NE(error.kind(), SaveStateError::Kind::ChangedOnDisk) << error.what();
+        EXPECT_EQ(std::string(error.what()),
+            "Another program removed or moved the file " + test::quoted(path)
+                + " while it was being saved, so no file has that name now. Nothing was written.");
+        EXPECT_FALSE(fs::exists(path));
+    }
+    if (how == How::MovedAway) {
+        EXPECT_TRUE(sameBytes(original, test::readFile(away)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NameChangedWhileRead,
+    ::testing::Values(NameChangedWhileReadCase { "RenamedOver", NameRaceCase::How::RenamedOver },
+        NameChangedWhileReadCase { "Removed", NameRaceCase::How::Removed },
+        NameChangedWhileReadCase { "MovedAway", NameRaceCase::How::MovedAway }),
+    [](const auto& param) { return param.param.name; });
+
+// The name moved away, or renamed over, during the flush, and the file written then changed by another
+// program too: where the values are is not said, what was found is.
+struct ElsewhereAndChangedCase {
+    std::string name;
+    bool renamedOver;
+    std::string expected;
+
+    friend void PrintTo(const ElsewhereAndChangedCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ElsewhereAndChanged : public FileFaults,
+                            public ::testing::WithParamInterface<ElsewhereAndChangedCase> { };
+
+TEST_P(ElsewhereAndChanged, SaysWhatTheReadBackFound)
+{
+    const fs::path away = dir / "moved away.zst";
+    faults.beforeFlush = [&] {
+        fs::rename(path, away);
+        Bytes bytes = test::readFile(away);
+        bytes.resize(9000);
+        test::writeFile(away, bytes);
+        if (GetParam().renamedOver)
+            test::writeFile(path, test::patternBytes(original.size(), 7));
+    };
+
+    const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
+
+    EXPECT_EQ(error.kind(), Kind::NameLeadsElsewhere) << error.what();
+    expectMentions(error, { GetParam().expected });
+    EXPECT_EQ(std::string(error.what()).find("went into"), std::string::npos) << error.what();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ElsewhereAndChanged,
+    ::testing::Values(
+        ElsewhereAndChangedCase { "MovedAwayAndCut", false,
+            "so no file has that name now, and the file that had it is not as this save left it: "
+            "it is 9000 bytes long now, not 10240; Boss Power and Max Boss Power are not as "
+            "shown." },
+        ElsewhereAndChangedCase { "RenamedOverAndTheOldOneCut", true,
+            "so the values shown are not in the file that the name leads to now, and the file that was there "
+            "before is not as this save left it either: it is 9000 bytes long now, not 10240; Boss Power and "
+            "Max Boss Power are not as shown. Load the file again" }),
+    [](const auto& param) { return param.param.name; });
+
+// ---- Another program acts on the name after the look at it that follows the flush ----
+
+struct AfterTheLookCase {
+    std::string name;
+    bool renamedOver; // or rewritten in place, as a file system whose identities follow names shows both
+    std::size_t theirSize; // the length of the other program's file
+    Kind kind;
+    std::string expected;
+
+    friend void PrintTo(const AfterTheLookCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ChangedAfterTheLookAtTheName : public FileFaults,
+                                     public ::testing::WithParamInterface<AfterTheLookCase> { };
+
+// The look at the name found the file written; then the name is opened afresh, and what it leads to
+// is read: only a file that holds the values shown is called saved.
+TEST_P(ChangedAfterTheLookAtTheName, IsNoSuccess)
+{
+    const AfterTheLookCase& c = GetParam();
+    const Bytes theirs = test::patternBytes(c.theirSize, 7);
+    faults.beforeOpen = [&](int opening) {
+        if (opening != 2)
+            return;
+        if (!c.renamedOver) {
+            test::writeFile(path, theirs);
+            return;
+        }
+        test::writeFile(dir / "beside.zst", theirs);
+        renameOver(dir / "beside.zst", path, dir / "moved away.zst");
+    };
+
+    const SaveStateError error = errorOf([&] { writeSaveState(path, changed(values)); });
+
+    EXPECT_EQ(faults.openings, 2) << "the save opens the name, and once more after the flush";
+    EXPECT_EQ(error.kind(), c.kind) << error.what();
+    expectMentions(error, { c.expected });
+    EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));
+    EXPECT_FALSE(error.stamp());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangedAfterTheLookAtTheName,
+    ::testing::Values(AfterTheLookCase { "RenamedOver", true, 10 * 1024, Kind::NameLeadsElsewhere,
+                          "Another program replaced the file" },
+        // Too short to be opened as a save state: another file, since the one written kept its length.
+        AfterTheLookCase { "RenamedOverByAShortFile", true, 100, Kind::NameLeadsElsewhere,
+            "Another program replaced the file" },
+        AfterTheLookCase { "RewrittenInPlace", false, 10 * 1024, Kind::ChangedWhileWriting,
+            "was changed by another program while it was being saved: none of the nine values is as "
+            "shown." },
+        AfterTheLookCase { "CutInPlace", false, 100, Kind::ChangedWhileWriting,
+            "was changed by another program while it was being saved: it is 100 bytes long now, not 10240; "
+            "none of the nine values is as shown." }),
+    [](const auto& param) { return param.param.name; });
+
+// ---- Another program swaps the name for something else between the look at it and its opening ----
+
+#ifndef _WIN32
+struct SwappedCase {
+    std::string name;
+    // Puts the other thing under the name; false when this system allows no such thing here.
+    bool (*make)(const fs::path& path);
+    std::string what;
+
+    friend void PrintTo(const SwappedCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SwappedBeforeItsOpening : public FileFaults, public ::testing::WithParamInterface<SwappedCase> { };
+
+// Whatever the name leads to once it is opened is refused as what it is, by a Load and by a Save, with
+// nothing read or written through it.
+TEST_P(SwappedBeforeItsOpening, IsRefusedAsWhatItIs)
+{
+    for (const bool save : { false, true }) {
+        SCOPED_TRACE(save ? "save" : "load");
+        fs::remove(path);
+        test::writeFile(path, original);
+        bool made = true;
+        faults = {};
+        faults.beforeOpen = [&](int opening) {
+            if (opening == 1) {
+                fs::remove(path);
+                made = GetParam().make(path);
+            }
+        };
+        const SaveStateError error = errorOf([&] {
+            if (save)
+                writeSaveState(path, changed(values));
+            else
+                readSaveState(path);
+        });
+        if (!made)
+            GTEST_SKIP() << "this system makes no " << GetParam().name << " here";
+        EXPECT_EQ(error.kind(), Kind::NotRegularFile) << error.what();
+        EXPECT_EQ(std::string(error.what()),
+            test::quoted(path) + " is " + GetParam().what + ", not a save-state file.");
+        EXPECT_TRUE(faults.reads.empty());
+        EXPECT_TRUE(faults.writes.empty());
+    }
+}
+
+// A name that is a named pipe already when it is looked at is refused before it is opened: opening a
+// pipe or a device can block or have effects of its own.
+TEST_F(FileFaults, ANamedPipeIsRefusedBeforeItIsOpened)
+{
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+    for (const bool save : { false, true }) {
+        const SaveStateError error = errorOf([&] {
+            if (save)
+                writeSaveState(path, changed(values));
+            else
+                readSaveState(path);
+        });
+        EXPECT_EQ(error.kind(), Kind::NotRegularFile) << error.what();
+    }
+    EXPECT_EQ(faults.openings, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SwappedBeforeItsOpening,
+    ::testing::Values(
+        SwappedCase { "NamedPipe", [](const fs::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; },
+            "a named pipe" },
+        SwappedCase { "Socket",
+            [](const fs::path& path) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address {};
+                address.sun_family = AF_UNIX;
+                if (path.native().size() >= sizeof address.sun_path)
+                    return false;
+                path.native().copy(address.sun_path, sizeof address.sun_path - 1);
+                const bool bound
+                    = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+                ::close(fd);
+                return bound;
+            },
+            "a socket" },
+        // The loop device's numbers; a folder on a file system mounted nodev refuses to open it, which
+        // must still be told as a device.
+        SwappedCase { "BlockDevice",
+            [](const fs::path& path) { return ::mknod(path.c_str(), S_IFBLK | 0600, makedev(7, 0)) == 0; },
+            "a device" }),
+    [](const auto& param) { return param.param.name; });
+#endif
 
 // A folder on the name's way turned into a file: the name leads to no file, as when the file was moved
 // away, and that is what the user is told, not that the look failed.

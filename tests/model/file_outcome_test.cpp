@@ -114,6 +114,7 @@ public:
             break;
         case Kind::Close:
         case Kind::Lookup:
+        case Kind::Open:
             break;
         }
         return {};

@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -168,26 +169,58 @@ TEST_F(ReadWrite, WritesAllNineFieldsAndLeavesEveryOtherByteAndTheLength)
     EXPECT_EQ(readSaveState(path), values);
 }
 
-// Beyond the 260 characters of MAX_PATH, in folders of their own, as deep folders and long names give.
-// A save also looks the name up again once the values are in, at the same length.
-TEST_F(ReadWrite, APathLongerThanMaxPathIsReadAndWritten)
+// Reads and writes a save state whose full path, in `folder` made as deep as it takes, has `length`
+// characters. A save also looks the name up again and opens it afresh once the values are in, at the
+// same length.
+void expectReadAndWrittenAtLength(fs::path folder, std::size_t length)
 {
-    fs::path folder = dir.path();
-    while (folder.native().size() < 250)
+    while (folder.native().size() < 200)
         folder /= std::string(40, 'd');
     fs::create_directories(folder);
-    const fs::path longPath = folder / (std::string(300 - folder.native().size() - 5, 'n') + ".zst");
-    ASSERT_EQ(longPath.native().size(), 300u);
+    ASSERT_LT(folder.native().size() + 6, length);
+    const fs::path longPath = folder / (std::string(length - folder.native().size() - 5, 'n') + ".zst");
+    ASSERT_EQ(longPath.native().size(), length);
     const SaveStateValues values = distinctValues();
     const Bytes expected = test::withFields(test::makeFile(longPath, TypicalSize), values);
 
     FileStamp loaded;
-    readSaveState(longPath, loaded);
-    writeSaveState(longPath, values, loaded);
+    const SaveStateValues read = readSaveState(longPath, loaded);
+    writeSaveState(longPath, values, { loaded, read });
 
     EXPECT_TRUE(sameBytes(expected, test::readFile(longPath)));
     EXPECT_EQ(readSaveState(longPath), values);
 }
+
+// Up to and beyond the 260 characters of MAX_PATH, which counts the name's terminating zero, so that a
+// full path of exactly 260 characters is already too long for the system's plain form.
+class PathOfLength : public ::testing::TestWithParam<std::size_t> { };
+
+TEST_P(PathOfLength, IsReadAndWritten)
+{
+    TempDir dir;
+    expectReadAndWrittenAtLength(dir.path(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, PathOfLength, ::testing::Values(259u, 260u, 300u),
+    [](const auto& param) { return std::to_string(param.param); });
+
+#ifdef _WIN32
+// The same beyond MAX_PATH through a share, which the system's long form names as "\\?\UNC\server\...":
+// the administrative share of the temporary folder's drive on this machine, where there is one.
+TEST(PathOfAShare, BeyondMaxPathIsReadAndWritten)
+{
+    TempDir dir;
+    const std::wstring local = dir.path().native();
+    if (local.size() < 3 || local[1] != L':')
+        GTEST_SKIP() << "the temporary folder is on no drive letter";
+    const fs::path folder
+        = fs::path(L"\\\\localhost\\") / (std::wstring(1, local[0]) + L"$") / local.substr(3);
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        GTEST_SKIP() << "no administrative share of the drive here";
+    expectReadAndWrittenAtLength(folder, 300);
+}
+#endif
 
 // Any name and any contents will do; only the length matters.
 class RoundTrip : public ::testing::TestWithParam<std::tuple<std::string, std::uint32_t>> { };
@@ -205,7 +238,9 @@ TEST_P(RoundTrip, ReadingAndWritingBackLeavesTheFileByteForByteTheSame)
 }
 
 INSTANTIATE_TEST_SUITE_P(NamesAndContents, RoundTrip,
-    ::testing::Combine(::testing::Values("state.zst", "no extension", "notes.txt", "-dash \xC3\xBC.zs9"),
+    // The last two only look like the names of devices (COM1 to COM9, LPT1 to LPT9): ordinary files.
+    ::testing::Combine(::testing::Values("state.zst", "no extension", "notes.txt", "-dash \xC3\xBC.zs9",
+                           "COM12.zst", "LPT1x.zst"),
         ::testing::Values(1u, 2u, 3u)),
     [](const auto& param) {
         return "Name" + std::to_string(param.index / 3) + "_Seed" + std::to_string(std::get<1>(param.param));
@@ -519,7 +554,7 @@ TEST_P(BadPath, WriteRefusesAndLeavesThePathAlone)
 TEST_P(BadPath, WriteExpectingAStampRefusesForTheSameReason)
 {
     expectFailure(outcomeWithin([&] {
-        writeSaveState(path, distinctValues(), FileStamp { 1, 2, 0, 3, 4, 5, 6, 7 });
+        writeSaveState(path, distinctValues(), { FileStamp { 1, 2, 0, 3, 4, 5, 6, 7 }, {} });
     }),
         GetParam().kind, path, GetParam().words);
     expectUnchanged(before, path);
@@ -759,24 +794,25 @@ TEST_F(ChangeOnDisk, ReadGivesTheStampOfTheFileItRead)
 // look like another program's change.
 TEST_F(ChangeOnDisk, AnUnchangedFileIsWrittenAndEachWriteGivesTheStampForTheNext)
 {
-    FileStamp stamp = loaded;
+    ExpectedFile expected { loaded, values };
     for (std::int16_t score = 1; score <= 3; ++score) {
         SCOPED_TRACE(score);
         values.Score = score;
-        stamp = writeSaveState(path, values, stamp);
-        EXPECT_EQ(stamp, test::statStamp(path));
+        expected = { writeSaveState(path, values, expected), values };
+        EXPECT_EQ(expected.stamp, test::statStamp(path));
         EXPECT_EQ(readSaveState(path), values);
     }
-    EXPECT_NE(stamp.modifiedSeconds, loaded.modifiedSeconds);
+    EXPECT_NE(expected.stamp.modifiedSeconds, loaded.modifiedSeconds);
 }
 
 struct ChangeCase {
     std::string name;
     // Plays the other program; returns the bytes that the path names afterwards.
     std::function<Bytes(const TempDir&, const fs::path&, const FileStamp&)> change;
-    // The name, in the test's folder, of the other file that the path leads to afterwards; empty for a
-    // change in place.
-    std::string leadsTo;
+    bool anotherFile; // the path leads to another file afterwards
+    // What the question names: for a change in place, what moved; for another file, the name in the
+    // test's folder of the file that a link leads to, or nothing where the name is no link.
+    std::string found;
 
     friend void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -802,14 +838,14 @@ std::vector<ChangeCase> changeCases()
                 test::setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds);
                 return bytes;
             },
-            "" },
+            false, "Highest Score and Boss Power are not as loaded" },
         { "PermissionsChanged",
             [](const TempDir&, const fs::path& path, const FileStamp&) {
                 test::waitForALaterChangeTime(path);
                 fs::permissions(path, fs::perms::group_write, fs::perm_options::add);
                 return test::readFile(path);
             },
-            "" },
+            false, "its nine values are as loaded, and only its change time moved" },
         { "ChangedInPlaceWithinTheSameSecond",
             [](const TempDir&, const fs::path& path, const FileStamp& loaded) {
                 Bytes bytes = test::readFile(path);
@@ -818,7 +854,7 @@ std::vector<ChangeCase> changeCases()
                 test::setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds + 1);
                 return bytes;
             },
-            "" },
+            false, "Lives is not as loaded" },
         { "GrownWithTheSameTime",
             [](const TempDir&, const fs::path& path, const FileStamp& loaded) {
                 Bytes bytes = test::readFile(path);
@@ -827,13 +863,15 @@ std::vector<ChangeCase> changeCases()
                 test::setModified(path, loaded.modifiedSeconds, loaded.modifiedNanoseconds);
                 return bytes;
             },
-            "" },
+            false,
+            "it is " + std::to_string(TypicalSize + 1) + " bytes long now, not "
+                + std::to_string(TypicalSize) },
         { "RenamedOver",
             [twin](const TempDir& d, const fs::path& path, const FileStamp& loaded) {
                 fs::rename(twin(d, path, loaded), path);
                 return test::readFile(path);
             },
-            "state.zst" },
+            true, "" },
         { "ReplacedByASymlinkToAnotherFile",
             [twin](const TempDir& d, const fs::path& path, const FileStamp& loaded) {
                 const fs::path other = twin(d, path, loaded);
@@ -841,7 +879,7 @@ std::vector<ChangeCase> changeCases()
                 fs::create_symlink(other, path);
                 return test::readFile(path);
             },
-            "other.zst" },
+            true, "other.zst" },
     };
 }
 
@@ -860,18 +898,21 @@ TEST_P(ChangedOnDisk, IsRefusedWithoutWritingAndCanThenBeWrittenOverOnPurpose)
     const Bytes moved = fs::exists(dir / "moved.zst") ? test::readFile(dir / "moved.zst") : Bytes {};
 
     std::optional<FileStamp> found;
+    std::optional<SaveStateValues> foundValues;
     try {
-        writeSaveState(path, distinctValues(), loaded);
+        writeSaveState(path, distinctValues(), { loaded, values });
         ADD_FAILURE() << "the change was not noticed";
     } catch (const SaveStateError& error) {
         EXPECT_EQ(error.kind(), SaveStateError::Kind::ChangedOnDisk) << error.what();
-        const std::string leadsTo = GetParam().leadsTo;
+        const std::string& named = GetParam().found;
         EXPECT_EQ(std::string(error.what()),
-            leadsTo.empty()
-                ? "The file " + test::quoted(path) + " has changed on disk since it was loaded."
-                : "The name " + test::quoted(path) + " now stands for another file than the one loaded: "
-                    + test::quoted(fs::canonical(dir.path()) / leadsTo) + ".");
+            !GetParam().anotherFile
+                ? "The file " + test::quoted(path) + " has changed on disk since it was loaded: " + named
+                    + "."
+                : "The name " + test::quoted(path) + " now stands for another file than the one loaded"
+                    + (named.empty() ? "" : ": " + test::quoted(fs::canonical(dir.path()) / named)) + ".");
         found = error.stamp();
+        foundValues = error.values();
     }
     EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));
     if (!moved.empty()) {
@@ -879,14 +920,54 @@ TEST_P(ChangedOnDisk, IsRefusedWithoutWritingAndCanThenBeWrittenOverOnPurpose)
     }
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, test::statStamp(path));
+    ASSERT_TRUE(foundValues);
+    EXPECT_EQ(*foundValues, readSaveState(path));
 
     // Expecting what was found, the write goes into the file the path names now, over the change.
-    writeSaveState(path, distinctValues(), *found);
+    writeSaveState(path, distinctValues(), { *found, *foundValues });
     EXPECT_TRUE(sameBytes(test::withFields(theirs, distinctValues()), test::readFile(path)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChangedOnDisk, ::testing::ValuesIn(changeCases()),
     [](const auto& param) { return param.param.name; });
+
+#ifndef _WIN32
+// Another program maps the file and writes Score through the mapping before the Load, so that the page
+// is dirty; after the Load it writes Score again. A write into a dirty page moves none of the file's
+// times, so only the bytes show the change: it is asked about, and kept until the user chooses Save.
+TEST_F(ChangeOnDisk, AWriteThroughASharedMappingIsAskedAboutAndKeptUntilSavedOver)
+{
+    const std::size_t score = test::ExpectedFieldPlaces[static_cast<std::size_t>(FieldId::Score)].offset;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    void* mapped = ::mmap(nullptr, TypicalSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    ASSERT_NE(mapped, MAP_FAILED) << std::strerror(errno);
+    auto* bytes = static_cast<std::uint8_t*>(mapped);
+    bytes[score] ^= 0x01;
+    values = readSaveState(path, loaded);
+    bytes[score] ^= 0x10;
+    bytes[score + 1] ^= 0x10;
+    const Bytes theirs = test::readFile(path);
+
+    const Result<ExpectedFile, SaveStateError> outcome = trySaveState(path, distinctValues(), { loaded, values });
+    ASSERT_FALSE(outcome);
+    const SaveStateError& error = outcome.error();
+    EXPECT_EQ(error.kind(), SaveStateError::Kind::ChangedOnDisk) << error.what();
+    EXPECT_EQ(std::string(error.what()),
+        "The file " + test::quoted(path)
+            + " has changed on disk since it was loaded: Score is not as loaded.");
+    EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));
+
+    ASSERT_TRUE(error.stamp());
+    ASSERT_TRUE(error.values());
+    const Result<ExpectedFile, SaveStateError> over
+        = trySaveState(path, distinctValues(), { *error.stamp(), *error.values() });
+    EXPECT_TRUE(over) << over.error().what();
+    EXPECT_EQ(readSaveState(path), distinctValues());
+    ::munmap(mapped, TypicalSize);
+}
+#endif
 
 // An expected stamp that differs from the file's in one part: in any part of the file's identity it is
 // another file's, and the question says so; in the length or a time it is this file's, changed.
@@ -894,6 +975,7 @@ struct ExpectedStampCase {
     std::string name;
     void (*alter)(FileStamp& stamp);
     bool anotherFile;
+    std::string moved; // what the question names for a change in place
 
     friend void PrintTo(const ExpectedStampCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -906,16 +988,16 @@ TEST_P(ExpectingAnotherStamp, IsAskedAboutAsAnotherFileExactlyWhenItsIdentityDif
     FileStamp expected = loaded;
     GetParam().alter(expected);
 
-    const Result<FileStamp, SaveStateError> outcome = trySaveState(path, distinctValues(), expected);
+    const Result<ExpectedFile, SaveStateError> outcome = trySaveState(path, distinctValues(), { expected, values });
 
     ASSERT_FALSE(outcome);
     const SaveStateError& error = outcome.error();
     EXPECT_EQ(error.kind(), SaveStateError::Kind::ChangedOnDisk) << error.what();
     EXPECT_EQ(std::string(error.what()),
         GetParam().anotherFile
-            ? "The name " + test::quoted(path) + " now stands for another file than the one loaded: "
-                + test::quoted(fs::canonical(path)) + "."
-            : "The file " + test::quoted(path) + " has changed on disk since it was loaded.");
+            ? "The name " + test::quoted(path) + " now stands for another file than the one loaded."
+            : "The file " + test::quoted(path)
+                + " has changed on disk since it was loaded: " + GetParam().moved + ".");
     ASSERT_TRUE(error.stamp());
     EXPECT_EQ(*error.stamp(), loaded);
     // What the window's question goes by to say which of the two it is.
@@ -924,11 +1006,16 @@ TEST_P(ExpectingAnotherStamp, IsAskedAboutAsAnotherFileExactlyWhenItsIdentityDif
 }
 
 INSTANTIATE_TEST_SUITE_P(OnePart, ExpectingAnotherStamp,
-    ::testing::Values(ExpectedStampCase { "Device", [](FileStamp& s) { ++s.device; }, true },
-        ExpectedStampCase { "Inode", [](FileStamp& s) { ++s.inode; }, true },
-        ExpectedStampCase { "UpperHalfOfTheFileId", [](FileStamp& s) { ++s.inodeHigh; }, true },
-        ExpectedStampCase { "Size", [](FileStamp& s) { ++s.size; }, false },
-        ExpectedStampCase { "ChangeTime", [](FileStamp& s) { ++s.changedSeconds; }, false }),
+    ::testing::Values(ExpectedStampCase { "Device", [](FileStamp& s) { ++s.device; }, true, "" },
+        ExpectedStampCase { "Inode", [](FileStamp& s) { ++s.inode; }, true, "" },
+        ExpectedStampCase { "UpperHalfOfTheFileId", [](FileStamp& s) { ++s.inodeHigh; }, true, "" },
+        ExpectedStampCase { "Size", [](FileStamp& s) { ++s.size; }, false,
+            "it is " + std::to_string(TypicalSize) + " bytes long now, not "
+                + std::to_string(TypicalSize + 1) },
+        ExpectedStampCase { "ModificationTime", [](FileStamp& s) { ++s.modifiedNanoseconds; }, false,
+            "its nine values are as loaded, but its modification time moved" },
+        ExpectedStampCase { "ChangeTime", [](FileStamp& s) { ++s.changedSeconds; }, false,
+            "its nine values are as loaded, and only its change time moved" }),
     [](const auto& param) { return param.param.name; });
 
 // ---- A real full file system ----
@@ -1017,6 +1104,56 @@ TEST(FullFileSystem, AFieldInABlockThatCannotBeAllocatedLeavesTheFileAsItWas)
         }
         if (readSaveState(path) != values)
             problems += "the values read back differ";
+        return problems;
+    });
+    if (report.starts_with("skip: "))
+        GTEST_SKIP() << report.substr(6);
+    EXPECT_EQ(report, "");
+}
+
+// On overlayfs the Save's own opening for writing copies the file up into the upper layer, which gives
+// it a new change time under the same identity. The question says that only that time moved, and asks
+// once: a Save then writes, and the next asks nothing.
+TEST(Overlayfs, TheFirstSaveAsksOnlyAboutTheChangeTimeOfTheCopyUp)
+{
+    TempDir dir;
+    const fs::path folder = dir / "layers";
+    fs::create_directory(folder);
+    const std::string report = inPrivateTmpfs(folder, 1024 * 1024, [&]() -> std::string {
+        for (const char* layer : { "lower", "upper", "work", "merged" })
+            fs::create_directory(folder / layer);
+        const Bytes original = test::patternBytes(TypicalSize);
+        test::writeFile(folder / "lower" / "state.zst", original);
+        const std::string options = "lowerdir=" + (folder / "lower").string()
+            + ",upperdir=" + (folder / "upper").string() + ",workdir=" + (folder / "work").string();
+        if (::mount("overlay", (folder / "merged").c_str(), "overlay", 0, options.c_str()) != 0)
+            return std::string("skip: cannot mount an overlayfs: ") + std::strerror(errno);
+        const fs::path path = folder / "merged" / "state.zst";
+        FileStamp loaded;
+        const SaveStateValues values = readSaveState(path, loaded);
+
+        std::string problems;
+        const Result<ExpectedFile, SaveStateError> first = trySaveState(path, distinctValues(), { loaded, values });
+        if (first)
+            return std::string("the first save wrote");
+        const SaveStateError& error = first.error();
+        const std::string expected = "The file " + test::quoted(path)
+            + " has changed on disk since it was loaded: its nine values are as loaded, and only its change "
+              "time moved.";
+        if (error.kind() != SaveStateError::Kind::ChangedOnDisk || error.what() != expected)
+            problems += std::string("the first save said: ") + error.what() + "; ";
+        if (!error.stamp() || !error.values())
+            return problems + "no stamp or values to expect";
+        const Result<ExpectedFile, SaveStateError> over
+            = trySaveState(path, distinctValues(), { *error.stamp(), *error.values() });
+        if (!over)
+            return problems + "the save over it said: " + over.error().what();
+        const Result<ExpectedFile, SaveStateError> again
+            = trySaveState(path, distinctValues(), { over.value().stamp, distinctValues() });
+        if (!again)
+            problems += std::string("the next save said: ") + again.error().what() + "; ";
+        if (!sameBytes(test::withFields(original, distinctValues()), test::readFile(path)))
+            problems += "the file does not hold the values saved";
         return problems;
     });
     if (report.starts_with("skip: "))

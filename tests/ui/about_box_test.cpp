@@ -55,6 +55,10 @@ int runUntilTheProgramEnds()
 class AboutBoxTest : public QObject {
     Q_OBJECT
 
+public:
+    // As the program starts: before the application is made.
+    static void initMain() { useWholeDevicePixels(); }
+
 private slots:
     void cleanup();
     void beforeItIsFilled();
@@ -154,6 +158,9 @@ void AboutBoxTest::exitButtonIsTheOnlyFocusStopAndLiesOnTop()
 
     if (QGuiApplication::platformName() == QLatin1String("wayland"))
         QSKIP("A Wayland client cannot activate its own window, so no widget of it gets the keyboard focus");
+    if (QGuiApplication::platformName() == QLatin1String("windows") && !box.isActiveWindow())
+        QSKIP("Wine's null display driver activates no window; the end-to-end flows see the focus on a "
+              "display");
     QCOMPARE(QApplication::focusWidget(), box.cmdExit);
 }
 

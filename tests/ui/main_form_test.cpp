@@ -129,6 +129,10 @@ void retype(TextBox* target, const QString& keys)
 class MainFormTest : public QObject {
     Q_OBJECT
 
+public:
+    // As the program starts: before the application is made.
+    static void initMain() { useWholeDevicePixels(); }
+
 private slots:
     void startsClosedToInput();
     void framesAndLabelsNameTheBoxes_data();
@@ -148,6 +152,8 @@ private slots:
     void failedFirstLoadChangesNothing_data();
     void failedFirstLoadChangesNothing();
     void failedLoadKeepsSavingIntoTheLoadedFile();
+    void dialogThatCannotBeShownIsReported_data();
+    void dialogThatCannotBeShownIsReported();
     void saveRefusesValuesThatDoNotFit_data();
     void saveRefusesValuesThatDoNotFit();
     void failedSaveKeepsTheTexts_data();
@@ -320,7 +326,10 @@ void MainFormTest::cancelledFirstLoadShowsTheMessage()
 
     QCOMPARE(interaction.fileRequests.size(), 1u);
     QCOMPARE(interaction.fileRequests[0].title, QStringLiteral("Open a Tarkanis .zs* file"));
-    QCOMPARE(interaction.fileRequests[0].filter, QStringLiteral("Zsnes Save State (*.zs*)"));
+    // One entry, as it is shown, listing the one pattern.
+    QCOMPARE(interaction.fileRequests[0].fileTypes,
+        std::vector<FileTypeFilter>(
+            { { QStringLiteral("Zsnes Save State (*.zs*)"), QStringLiteral("*.zs*") } }));
     QCOMPARE(interaction.messages.size(), 1u);
     QCOMPARE(interaction.messages[0].icon, QMessageBox::Information);
     QCOMPARE(interaction.messages[0].title, QStringLiteral("Tarkanis"));
@@ -541,6 +550,42 @@ void MainFormTest::failedFirstLoadChangesNothing()
     QCOMPARE(SaveStateFixture::read(target), before);
 }
 
+void MainFormTest::dialogThatCannotBeShownIsReported_data()
+{
+    QTest::addColumn<bool>("loadedBefore");
+
+    QTest::newRow("first Load") << false;
+    QTest::newRow("after a Load, with values typed") << true;
+}
+
+// Said as what it is, not as a cancel's "Please load a file": and, unlike a cancelled later Load,
+// nothing is read again, so what was typed stays.
+void MainFormTest::dialogThatCannotBeShownIsReported()
+{
+    QFETCH(bool, loadedBefore);
+    SaveStateFixture files;
+    const QString game = files.write("game.zs1", loadedFixture());
+    ScriptedInteraction interaction;
+    MainForm form(interaction);
+    QStringList shown(9, QString());
+    if (loadedBefore) {
+        interaction.fileAnswers << game;
+        form.mnuLoad->trigger();
+        retype(form.txtScore, "999");
+        shown = LoadedTexts;
+        shown[0] = QStringLiteral("999");
+    }
+    interaction.dialogFailure = QStringLiteral("The file dialog could not be shown: no desktop");
+
+    form.mnuLoad->trigger();
+    const QString problem
+        = oneWarningHolding(interaction, { QStringLiteral("could not be shown: no desktop") });
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(texts(form), shown);
+    QCOMPARE(form.mnuSave->isEnabled(), loadedBefore);
+    QCOMPARE(form.ComDlg.fileName(), loadedBefore ? game : QString());
+}
+
 void MainFormTest::failedLoadKeepsSavingIntoTheLoadedFile()
 {
     SaveStateFixture files;
@@ -745,28 +790,32 @@ bool symlinksCanBeMade(SaveStateFixture& files)
     return !error && QFile::remove(files.path("link"));
 }
 
+// The question after theirBytes() were written in place: it names the two fields that they changed.
 QString changedQuestion(const QString& game)
 {
     return QStringLiteral(
-        "The file \"%1\" has changed on disk since it was loaded.\r\nSaving writes the nine "
-        "values shown over that change.")
+        "The file \"%1\" has changed on disk since it was loaded: Lives and Boss Power are not as "
+        "loaded.\r\nSaving writes the nine values shown over that change.")
         .arg(game);
 }
 
-// The question when the name leads to another file than the one loaded: `target` is that file, named
-// as the system resolves it.
+// The question when the name leads to another file than the one loaded: `target` is the file that a
+// link leads to, named as the system resolves it; empty where the name is no link.
 QString anotherFileQuestion(const QString& game, const QString& target)
 {
-    return QStringLiteral("The name \"%1\" now stands for another file than the one loaded: \"%2\".\r\n"
+    const QString leadsTo = target.isEmpty()
+        ? QString()
+        : QStringLiteral(": \"%1\"").arg(QDir::toNativeSeparators(QFileInfo(target).canonicalFilePath()));
+    return QStringLiteral("The name \"%1\" now stands for another file than the one loaded%2.\r\n"
                           "Saving writes the nine values shown into that file.")
-        .arg(game, QDir::toNativeSeparators(QFileInfo(target).canonicalFilePath()));
+        .arg(game, leadsTo);
 }
 
 // What Save asks after changeOnDisk(how).
 QString questionAfter(const SaveStateFixture& files, const QString& game, const QString& how)
 {
     if (how == "renamed over")
-        return anotherFileQuestion(game, game);
+        return anotherFileQuestion(game, {});
     if (how == "symlink")
         return anotherFileQuestion(game, files.path("other.zs1"));
     return changedQuestion(game);
@@ -1004,7 +1053,7 @@ void MainFormTest::fileReplacedOrRemovedDuringASave()
         QVERIFY(!QFileInfo::exists(loaded.game));
     } else {
         QCOMPARE(interaction.questions.size(), 1u);
-        QCOMPARE(interaction.questions[0].text, anotherFileQuestion(loaded.game, loaded.game));
+        QCOMPARE(interaction.questions[0].text, anotherFileQuestion(loaded.game, {}));
         QVERIFY(interaction.messages.empty());
         QCOMPARE(SaveStateFixture::read(loaded.game), theirBytes());
     }

@@ -30,6 +30,8 @@ void OpenFileDialogTest::filterInQtForm_data()
     QTest::newRow("description that shows its pattern") << "Zsnes Save State (*.zs*)|*.zs*|" << "Zsnes Save State (*.zs*)";
     QTest::newRow("description without its pattern") << "Save states|*.zs*" << "Save states (*.zs*)";
     QTest::newRow("two entries") << "States (*.zs*)|*.zs*|All files|*|" << "States (*.zs*);;All files (*)";
+    QTest::newRow("two patterns, as Windows separates them") << "Saves|*.zs1;*.zs2|" << "Saves (*.zs1 *.zs2)";
+    QTest::newRow("an empty entry between two") << "A|*.a|||B|*.b|" << "A (*.a);;B (*.b)";
     QTest::newRow("no filter") << "" << "";
     // clang-format on
 }
@@ -38,7 +40,7 @@ void OpenFileDialogTest::filterInQtForm()
 {
     QFETCH(QString, filter);
     QFETCH(QString, qtFilter);
-    QCOMPARE(OpenFileDialog::toQtFilter(filter), qtFilter);
+    QCOMPARE(qtFileFilter(OpenFileDialog::fileTypes(filter)), qtFilter);
 }
 
 void OpenFileDialogTest::keepsTheFileNameAcrossShowings()
@@ -49,14 +51,17 @@ void OpenFileDialogTest::keepsTheFileNameAcrossShowings()
     dialog.setDialogTitle(QStringLiteral("Pick"));
     dialog.setFilter(QStringLiteral("States|*.zs*|"));
 
-    dialog.showOpen(nullptr);
+    QCOMPARE(dialog.showOpen(nullptr), QString());
     QCOMPARE(dialog.fileName(), QStringLiteral("/saves/one.zs1"));
-    dialog.showOpen(nullptr);
+    QCOMPARE(dialog.showOpen(nullptr), QString());
     QCOMPARE(dialog.fileName(), QStringLiteral("/saves/one.zs1"));
-    dialog.showOpen(nullptr);
+    interaction.dialogFailure = QStringLiteral("no desktop");
+    QCOMPARE(dialog.showOpen(nullptr), QStringLiteral("no desktop"));
+    QCOMPARE(dialog.fileName(), QStringLiteral("/saves/one.zs1"));
+    QCOMPARE(dialog.showOpen(nullptr), QString());
     QCOMPARE(dialog.fileName(), QStringLiteral("/saves/two.zs2"));
 
-    QCOMPARE(interaction.fileRequests.size(), 3u);
+    QCOMPARE(interaction.fileRequests.size(), 4u);
 #ifdef Q_OS_WIN
     // Not in the program's own folder, where it was started from the Start menu.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -68,8 +73,10 @@ void OpenFileDialogTest::keepsTheFileNameAcrossShowings()
     QCOMPARE(interaction.fileRequests[0].startFile, QString());
 #endif
     QCOMPARE(interaction.fileRequests[1].startFile, QStringLiteral("/saves/one.zs1"));
-    QCOMPARE(interaction.fileRequests[2].title, QStringLiteral("Pick"));
-    QCOMPARE(interaction.fileRequests[2].filter, QStringLiteral("States (*.zs*)"));
+    QCOMPARE(interaction.fileRequests[3].startFile, QStringLiteral("/saves/one.zs1"));
+    QCOMPARE(interaction.fileRequests[3].title, QStringLiteral("Pick"));
+    QCOMPARE(interaction.fileRequests[3].fileTypes,
+        std::vector<FileTypeFilter>({ { QStringLiteral("States"), QStringLiteral("*.zs*") } }));
 }
 
 QTEST_MAIN(OpenFileDialogTest)

@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace tarkanis::test {
@@ -17,7 +18,7 @@ class ScriptedInteraction final : public UserInteraction {
 public:
     struct FileRequest {
         QString title;
-        QString filter;
+        std::vector<FileTypeFilter> fileTypes;
         QString startFile;
     };
     struct Message {
@@ -32,6 +33,8 @@ public:
 
     // Each Load takes the next answer; an empty one is a cancelled dialog.
     QStringList fileAnswers;
+    // When set, the next Load's dialog cannot be shown, for this reason; it takes no answer.
+    QString dialogFailure;
     std::vector<FileRequest> fileRequests;
     std::vector<Message> messages;
     // Each question takes the next answer, true for Save; an unscripted one is answered Cancel.
@@ -41,15 +44,17 @@ public:
     std::function<void()> whileAsked;
     int unscriptedRequests = 0;
 
-    QString chooseFileToOpen(
-        QWidget*, const QString& title, const QString& filter, const QString& startFile) override
+    FileChoice chooseFileToOpen(QWidget*, const QString& title, const std::vector<FileTypeFilter>& fileTypes,
+        const QString& startFile) override
     {
-        fileRequests.push_back({ title, filter, startFile });
+        fileRequests.push_back({ title, fileTypes, startFile });
+        if (!dialogFailure.isEmpty())
+            return { {}, std::exchange(dialogFailure, QString()) };
         if (fileAnswers.isEmpty()) {
             ++unscriptedRequests;
             return {};
         }
-        return fileAnswers.takeFirst();
+        return { fileAnswers.takeFirst(), {} };
     }
 
     void showMessage(QWidget*, QMessageBox::Icon icon, const QString& title, const QString& text) override

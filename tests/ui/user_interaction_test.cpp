@@ -17,22 +17,8 @@
 #include <QWindow>
 #include <functional>
 #include <utility>
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 using namespace tarkanis;
-
-#ifdef Q_OS_WIN
-// A key below HKEY_CURRENT_USER, and a value in it unless the name is empty.
-struct RegistryEntry {
-    QString key;
-    QString name;
-    DWORD type = REG_NONE;
-    QByteArray data;
-};
-Q_DECLARE_METATYPE(QList<RegistryEntry>)
-#endif
 
 namespace {
 
@@ -51,7 +37,6 @@ QByteArray contentsOf(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
-#endif
 
 // Every file and folder below `folder`, hidden ones included, as paths relative to it.
 QStringList entriesBelow(const QString& folder)
@@ -64,6 +49,7 @@ QStringList entriesBelow(const QString& folder)
     entries.sort();
     return entries;
 }
+#endif
 
 // What a user does with the question: each as the user does it, through a key, a button or the
 // window's own close button (the window system's close, as the title bar's button sends it).
@@ -93,9 +79,10 @@ public:
 
     QStringList messages;
 
-    QString chooseFileToOpen(QWidget*, const QString&, const QString&, const QString&) override
+    FileChoice chooseFileToOpen(
+        QWidget*, const QString&, const std::vector<FileTypeFilter>&, const QString&) override
     {
-        return m_file;
+        return { m_file, {} };
     }
     void showMessage(QWidget*, QMessageBox::Icon, const QString&, const QString& text) override
     {
@@ -129,13 +116,14 @@ private slots:
     void anotherProgramsChangeIsKeptUnlessSaveIsChosen();
     void messageHasOnlyAnOkButton_data();
     void messageHasOnlyAnOkButton();
+#ifndef Q_OS_WIN
+    // On Windows the dialog is the system's own, which Qt's settings never reach; the Windows stage
+    // drives it end to end.
     void openDialogNeitherReadsNorWritesQtSettings();
-#ifdef Q_OS_WIN
-    void openDialogLeavesTheRegistryAsItFoundIt_data();
-    void openDialogLeavesTheRegistryAsItFoundIt();
 #endif
 
 private:
+#ifndef Q_OS_WIN
     struct SeenDialog {
         bool found = false;
         QStringList history;
@@ -144,8 +132,9 @@ private:
     };
     SeenDialog openAndCancelDialog();
 
-    QString m_home;
     QTemporaryDir m_elsewhere;
+#endif
+    QString m_home;
 };
 
 void UserInteractionTest::confirmSaveAsksWithSaveAndCancel_data()
@@ -292,6 +281,7 @@ void UserInteractionTest::messageHasOnlyAnOkButton()
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
+#ifndef Q_OS_WIN
 // Shows the real open-file dialog, notes what it shows and cancels it; the dialog is destroyed, which
 // is when Qt writes its settings, by the time this returns.
 UserInteractionTest::SeenDialog UserInteractionTest::openAndCancelDialog()
@@ -306,141 +296,21 @@ UserInteractionTest::SeenDialog UserInteractionTest::openAndCancelDialog()
         }
     });
     QtUserInteraction interaction;
-    seen.chosen = interaction.chooseFileToOpen(
-        nullptr, QStringLiteral("Open"), QStringLiteral("States (*.zs*)"), QString());
+    seen.chosen = interaction
+                      .chooseFileToOpen(nullptr, QStringLiteral("Open"),
+                          { { QStringLiteral("States"), QStringLiteral("*.zs*") } }, QString())
+                      .fileName;
     return seen;
 }
 
-#ifdef Q_OS_WIN
-namespace {
-
-// Everything below HKEY_CURRENT_USER\Software\QtProject as lines of key, value name, type and bytes,
-// empty keys included; nothing at all when the key does not exist. Read with the registry's own calls,
-// so that a type is seen as it is stored.
-void listRegistry(const QString& path, QStringList& lines)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, reinterpret_cast<const wchar_t*>(path.utf16()), 0, KEY_READ, &key)
-        != ERROR_SUCCESS)
-        return;
-    lines << path + u'\\';
-    wchar_t entry[256];
-    BYTE data[4096];
-    for (DWORD i = 0;; ++i) {
-        DWORD entryLength = 256, dataSize = sizeof data, type = 0;
-        if (RegEnumValueW(key, i, entry, &entryLength, nullptr, &type, data, &dataSize) != ERROR_SUCCESS)
-            break;
-        lines << QStringLiteral("%1\\%2 type %3 %4")
-                     .arg(path, QString::fromWCharArray(entry, entryLength))
-                     .arg(type)
-                     .arg(QString::fromLatin1(
-                         QByteArray(reinterpret_cast<const char*>(data), dataSize).toHex()));
-    }
-    for (DWORD i = 0;; ++i) {
-        DWORD entryLength = 256;
-        if (RegEnumKeyExW(key, i, entry, &entryLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        listRegistry(path + u'\\' + QString::fromWCharArray(entry, entryLength), lines);
-    }
-    RegCloseKey(key);
-}
-
-QStringList qtProjectRegistry()
-{
-    QStringList lines;
-    listRegistry(QStringLiteral("Software\\QtProject"), lines);
-    lines.sort();
-    return lines;
-}
-
-void clearQtProjectRegistry()
-{
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\QtProject");
-}
-
-QByteArray utf16z(const QStringList& strings)
-{
-    QByteArray bytes;
-    for (const QString& string : strings)
-        bytes += QByteArray(reinterpret_cast<const char*>(string.utf16()), (string.size() + 1) * 2);
-    return bytes;
-}
-
-} // namespace
-
-void UserInteractionTest::openDialogLeavesTheRegistryAsItFoundIt_data()
-{
-    QTest::addColumn<QList<RegistryEntry>>("before");
-
-    const QString folder = QDir(m_elsewhere.path()).absolutePath();
-    const QString folderUrl = QUrl::fromLocalFile(folder).toString();
-    const QString dialog = QStringLiteral("Software\\QtProject\\OrganizationDefaults\\FileDialog");
-    const QByteArray dword("\x5a\0\0\0", 4);
-    const QByteArray binary("\x00\x01\xfe\xff@Variant(\x00)", 16);
-
-    QTest::newRow("nothing of Qt's") << QList<RegistryEntry> {};
-    QTest::newRow("an empty key of another program's")
-        << QList<RegistryEntry> { { QStringLiteral("Software\\QtProject"), {}, REG_NONE, {} } };
-    QTest::newRow("another program's dialog settings, of every type") << QList<RegistryEntry> {
-        { dialog, QStringLiteral("history"), REG_MULTI_SZ, utf16z({ folderUrl, {} }) },
-        { dialog, QStringLiteral("shortcuts"), REG_MULTI_SZ,
-            utf16z({ QStringLiteral("file:"), folderUrl, {} }) },
-        { dialog, QStringLiteral("lastVisited"), REG_BINARY, binary },
-        { dialog, QStringLiteral("sidebarWidth"), REG_DWORD, dword },
-        { dialog, QStringLiteral("viewMode"), REG_SZ, utf16z({ QStringLiteral("Detail") }) },
-        { dialog, QStringLiteral("path"), REG_EXPAND_SZ, utf16z({ QStringLiteral("%TEMP%") }) },
-        { dialog, QStringLiteral("empty"), REG_BINARY, {} },
-        { dialog + QStringLiteral("\\Nested"), QStringLiteral("size"), REG_QWORD,
-            QByteArray("\1\2\3\4\5\6\7\x08", 8) },
-        { QStringLiteral("Software\\QtProject\\OrganizationDefaults\\Other"), QStringLiteral("kept"), REG_SZ,
-            utf16z({ QStringLiteral("yes") }) },
-    };
-}
-
-// What an earlier run of some Qt program left in the registry, in the types Qt and other programs
-// write: a dialog that read it would show its folder, one that wrote it would change it, and one that
-// went through Qt's settings would bring a binary value back as text or leave the keys it opened.
-void UserInteractionTest::openDialogLeavesTheRegistryAsItFoundIt()
-{
-    QFETCH(QList<RegistryEntry>, before);
-    clearQtProjectRegistry();
-    for (const RegistryEntry& entry : before) {
-        HKEY key = nullptr;
-        QCOMPARE(RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<const wchar_t*>(entry.key.utf16()), 0,
-                     nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-        if (!entry.name.isEmpty())
-            RegSetValueExW(key, reinterpret_cast<const wchar_t*>(entry.name.utf16()), 0, entry.type,
-                reinterpret_cast<const BYTE*>(entry.data.constData()), DWORD(entry.data.size()));
-        RegCloseKey(key);
-    }
-    const QStringList registryBefore = qtProjectRegistry();
-    QCOMPARE(registryBefore.isEmpty(), before.isEmpty());
-    const QString folder = QDir(m_elsewhere.path()).absolutePath();
-
-    const SeenDialog seen = openAndCancelDialog();
-    const QStringList registryAfter = qtProjectRegistry();
-    clearQtProjectRegistry();
-
-    QVERIFY(seen.found);
-    QCOMPARE(seen.chosen, QString());
-    QVERIFY2(!seen.history.contains(folder), "the dialog took its history from the registry");
-    QVERIFY2(
-        !seen.sidebar.contains(QUrl::fromLocalFile(folder)), "the dialog took its sidebar from the registry");
-    QCOMPARE(registryAfter, registryBefore);
-}
-#endif
-
 // The settings an earlier run of some Qt program left in the home folder, as Qt writes them, with a
 // folder of their own in the dialog's history and sidebar: a dialog that read them would show it, one
-// that wrote them would change them. On Windows they are in the registry instead, above; nothing may
-// appear in the home folder there either.
+// that wrote them would change them.
 void UserInteractionTest::openDialogNeitherReadsNorWritesQtSettings()
 {
     QVERIFY(m_elsewhere.isValid());
     const QString folder = QDir(m_elsewhere.path()).absolutePath();
     const QUrl folderUrl = QUrl::fromLocalFile(folder);
-#ifndef Q_OS_WIN
     const QString settingsPath = m_home + QStringLiteral("/.config/QtProject.conf");
     QVERIFY(QDir().mkpath(m_home + QStringLiteral("/.config")));
     {
@@ -451,20 +321,18 @@ void UserInteractionTest::openDialogNeitherReadsNorWritesQtSettings()
             + "\nsidebarWidth=90\n");
     }
     const QByteArray before = contentsOf(settingsPath);
-#endif
     const QStringList entriesBefore = entriesBelow(m_home);
 
     const SeenDialog seen = openAndCancelDialog();
 
     QVERIFY(seen.found);
     QCOMPARE(seen.chosen, QString());
-#ifndef Q_OS_WIN
     QVERIFY2(!seen.history.contains(folder), "the dialog took its history from the settings");
     QVERIFY2(!seen.sidebar.contains(folderUrl), "the dialog took its sidebar from the settings");
     QCOMPARE(contentsOf(settingsPath), before);
-#endif
     QCOMPARE(entriesBelow(m_home), entriesBefore);
 }
+#endif
 
 // A home folder of the test's own, set before Qt first looks for the user's folders, so that the
 // test neither reads nor touches the files of whoever runs it.

@@ -124,11 +124,28 @@ QStringList shortBoxes(const MainForm& form)
 {
     QStringList result;
     for (const TextBox* box : form.findChildren<TextBox*>()) {
-        if (box->height() < box->sizeHint().height())
-            result << QStringLiteral("%1 is %2 px high of %3")
+        // Its size hint, where that is a line's height; for a font of less than 14 pixels (Tahoma 8 pt
+        // at 96 dpi) the hint keeps a 14-pixel line, and there the box's contents must hold the line
+        // and the pixel QLineEdit keeps free above and below it.
+        const QFontMetrics metrics = box->fontMetrics();
+        if (metrics.height() >= 14) {
+            if (box->height() < box->sizeHint().height())
+                result << QStringLiteral("%1 is %2 px high of %3")
+                              .arg(box->objectName())
+                              .arg(box->height())
+                              .arg(box->sizeHint().height());
+            continue;
+        }
+        QStyleOptionFrame option;
+        option.initFrom(box);
+        option.rect = box->rect();
+        option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+        const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+        if (contents.height() < metrics.height() + 2)
+            result << QStringLiteral("%1 shows %2 px inside of a %3 px line")
                           .arg(box->objectName())
-                          .arg(box->height())
-                          .arg(box->sizeHint().height());
+                          .arg(contents.height())
+                          .arg(metrics.height());
     }
     return result;
 }
@@ -380,7 +397,7 @@ Q_DECLARE_METATYPE(RoomyStyle::Room)
     do {                                                                                                     \
         CHECK_WHOLE((windows).form);                                                                         \
         CHECK_WHOLE(*(windows).box);                                                                         \
-        QCOMPARE(shortBoxes((windows).form), QStringList());                                                 \
+        QVERIFY2(shortBoxes((windows).form).isEmpty(), qPrintable(shortBoxes((windows).form).join("; ")));   \
     } while (false)
 
 // A Wayland compositor places a client's windows and tells it nothing of where, so there this one
@@ -395,6 +412,10 @@ Q_DECLARE_METATYPE(RoomyStyle::Room)
 
 class WindowLayoutTest : public QObject {
     Q_OBJECT
+
+public:
+    // As the program starts: before the application is made.
+    static void initMain() { useWholeDevicePixels(); }
 
 private slots:
     void initTestCase();
@@ -433,6 +454,10 @@ private:
 
 void WindowLayoutTest::initTestCase()
 {
+    // A run that names the interface font it is to be in (the Windows stage's, in wine's Tahoma) is in
+    // it, not in a stand-in.
+    if (const QString expected = qEnvironmentVariable("TARKANIS_INTERFACE_FONT"); !expected.isEmpty())
+        QCOMPARE(QFontInfo(QApplication::font()).family(), expected);
     m_font = QApplication::font();
     m_style = QApplication::style()->name();
 }
@@ -493,7 +518,10 @@ void WindowLayoutTest::textsAreWholeAndBoxesTallEnough()
     QCOMPARE(windows.box->minimumSize(), windows.box->maximumSize());
     CHECK_CENTRED_ON_SCREEN(*windows.box);
     QCOMPARE(windows.form.centralWidget()->y(), windows.form.menuBar()->height());
-    QCOMPARE(windows.form.menuBar()->height(), windows.form.menuBar()->sizeHint().height());
+    // Qt's Windows platform gives the bar a pixel more than its size hint.
+    const QMenuBar* bar = windows.form.menuBar();
+    const int extra = QGuiApplication::platformName() == QLatin1String("windows") ? 1 : 0;
+    QCOMPARE(bar->height(), bar->sizeHint().height() + extra);
     delete windows.box;
 }
 

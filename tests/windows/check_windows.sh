@@ -7,12 +7,17 @@
 # X server:
 #   - the program from the unpacked zip shows its window;
 #   - the installer installs silently (/S): the program, its uninstaller and its Start menu entry;
+#   - the installed program's file dialog, the system's own, is modal to its window and leaves another
+#     Qt program's settings in the registry as they were: while it is open, after a Load, and after the
+#     program is killed with it open; and where there were none, it makes none;
 #   - the installed program is driven by real keyboard and mouse events through every flow of the Linux
 #     end-to-end test (tests/e2e/run_e2e.sh): its window appears, its file dialog loads a save state,
 #     and the saves change only the bytes of the nine fields;
 #   - the uninstaller, run silently, removes the program's folder and its Start menu entry.
 # The packages are built twice and must be the same bytes; the program must leave nothing of Qt's in
-# the registry, and the uninstaller nothing of the maker's.
+# the registry, and the uninstaller nothing of the maker's. Every wine program starts through
+# tests/windows/wine_run.sh, which makes each prefix, chooses the locale and tries again a start that
+# wine itself failed.
 # Every wait is bounded. Usage: tests/windows/check_windows.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -38,9 +43,14 @@ export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CA
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 editor_pid=
 X_SESSION_DIR='' X_SERVER_PID='' X_WM_PID=''
+build_dir="$root/build-windows"
+# The wine servers of both prefixes, the tests' and the stage's, end with the stage, however it ends.
 cleanup() {
     stop_process "$editor_pid"
-    [ -z "${WINEPREFIX:-}" ] || timeout 30 wineserver --kill 2>/dev/null || true
+    local prefix
+    for prefix in "$build_dir/windows/wine-prefix" "${WINEPREFIX:-}"; do
+        [ -z "$prefix" ] || WINEPREFIX=$prefix timeout 30 wineserver --kill 2>/dev/null || true
+    done
     x_session_stop
     rm -rf "$work"
 }
@@ -50,56 +60,31 @@ trap cleanup EXIT
 "$root/scripts/install-deps.sh" windows windows-check
 
 step "Cross build"
-build_dir="$root/build-windows"
 "$root/scripts/build-windows.sh" "$build_dir"
 
 step "Model and window tests under wine"
-# Now and then wine fails to start a program at all while many start at once ("wine client error:
-# Connection reset by peer" as its server ends; no output, an exit within milliseconds): about one
-# test in a hundred on two CPUs. Only such a test is run again, up to twice, each time said; any other
-# failure fails the stage at once, so that a flaky test shows.
+# Once: wine_run.sh already tries again a program that wine failed to start, and any other failure
+# fails the stage, so that a flaky test shows.
 ctest_logs="$build_dir/windows/Testing/Temporary"
-run_windows_tests() {
-    (cd "$root" && ctest --preset windows "$@")
-}
-# The failed tests of the last run, and those of them that wine never started (unstarted_tests.awk),
-# each sorted, one a line.
-failed_tests() {
-    sed 's/^[0-9]*://' "$ctest_logs/LastTestsFailed.log" | sort
-}
-unstarted_tests() {
-    awk -f "$here/unstarted_tests.awk" "$ctest_logs/LastTest.log" | sort
-}
-status=0
-run_windows_tests || status=$?
-# The whole run's log, for the skipped checks below: a rerun writes a log of its own.
-cp "$ctest_logs/LastTest.log" "$ctest_logs/WholeRun.log"
-if [ "$status" -ne 0 ]; then
-    for ((rerun = 1; ; rerun++)); do
-        failed=$(failed_tests)
-        unstarted=$(unstarted_tests)
-        started=$(comm -23 <(echo "$failed") <(echo "$unstarted") | paste -sd ' ')
-        if [ -n "$started" ] || [ -z "$unstarted" ] || ((rerun > 2)); then
-            [ -n "$started" ] && echo "Failed under wine: $started" >&2
-            [ -n "$unstarted" ] && echo "Never started by wine, after $((rerun - 1)) reruns:" \
-                "$(paste -sd ' ' <<<"$unstarted")" >&2
-            exit 1
-        fi
-        echo "Rerun $rerun of the tests that wine never started: $(paste -sd ' ' <<<"$unstarted")"
-        # Each name as a regular expression of itself alone.
-        pattern=$(sed 's/[][\.*^$+?(){}|/]/\\&/g' <<<"$unstarted" | paste -sd '|')
-        run_windows_tests --tests-regex "^($pattern)\$" && break
-    done
-fi
+(cd "$root" && ctest --preset windows)
 # Each check that cannot hold here, with the reason it gave.
 awk '/^\[ RUN      \]/ { test = $4 }
     /: Skipped$/ { getline why; print "skipped: " test ": " why }
     /^SKIP   : / { sub(/^SKIP   : /, "skipped: "); print }' \
-    "$ctest_logs/WholeRun.log" | sort -u
+    "$ctest_logs/LastTest.log" | sort -u
 
 step "Packages, twice"
 # Built twice from the same commit, some seconds apart: the second must be the same bytes as the first.
-"$root/scripts/package-windows.sh" | tee "$work/packages.log" | grep '^SHA-256 '
+# make_packages LOG: the packages, the build's output kept in LOG, and shown when it fails.
+make_packages() {
+    if ! "$root/scripts/package-windows.sh" >"$1" 2>&1; then
+        echo "scripts/package-windows.sh failed; its output:" >&2
+        cat "$1" >&2
+        exit 1
+    fi
+}
+make_packages "$work/packages.log"
+grep '^SHA-256 ' "$work/packages.log"
 installer=$(tail -n 2 "$work/packages.log" | sed -n 1p)
 zip=$(tail -n 2 "$work/packages.log" | sed -n 2p)
 for package in "$installer" "$zip"; do
@@ -109,7 +94,7 @@ done
 mkdir "$work/first"
 cp "$installer" "$zip" "$work/first/"
 sleep 2
-"$root/scripts/package-windows.sh" >"$work/packages-again.log"
+make_packages "$work/packages-again.log"
 for package in "$installer" "$zip"; do
     first="$work/first/$(basename "$package")"
     if ! cmp "$first" "$package"; then
@@ -123,6 +108,10 @@ done
 echo "Both builds made the same installer and zip, byte for byte"
 
 export WINEPREFIX="$work/wine" WINEDEBUG=-all
+# wine_in_prefix PROGRAM [ARGUMENTS...]: a program of the stage's prefix that shows no window of its own.
+wine_in_prefix() {
+    "$here/wine_run.sh" --prefix "$WINEPREFIX" "$@"
+}
 
 # Wine's own processes (its desktop, the uninstaller's copy of itself) end when their work is done;
 # this waits for them, but not for ever.
@@ -135,30 +124,42 @@ wine_settled() {
 
 # registry_key_gone KEY WHO: fails, showing what is there, when the prefix's registry still has KEY.
 registry_key_gone() {
-    if wine reg query "$1" >/dev/null 2>&1; then
+    if wine_in_prefix reg query "$1" >/dev/null 2>&1; then
         echo "$2 left $1 in the registry:" >&2
-        wine reg query "$1" /s >&2
+        wine_in_prefix reg query "$1" /s >&2
         exit 1
     fi
 }
 
-# The main window's title, which the installer's folder and Start menu entry carry too, as the build
-# wrote it from the window itself.
-# shellcheck source=/dev/null # written by the build
-source "$build_dir/host/e2e/facts.sh"
-# shellcheck disable=SC2154 # set by that file
+# The main window's title, which the installer's folder and Start menu entry carry too, and where its
+# boxes are, as the build wrote them from the window itself; and the keys and waits that drive it.
+E2E_WINE=1 E2E_FACTS="$build_dir/host/e2e/facts.sh"
+# shellcheck source=scripts/lib/editor_driver.sh
+source "$root/scripts/lib/editor_driver.sh"
+# shellcheck source=scripts/lib/save_state_file.sh
+source "$root/scripts/lib/save_state_file.sh"
+# shellcheck disable=SC2154 # set by the facts file
 main_title="^$main_window_title\$"
 
-# shows_its_window PROGRAM.exe: starts it on the X display and waits for its main window, then ends it.
-shows_its_window() {
+# start_on_display PROGRAM.exe CONDITION: starts it on the X display and waits until CONDITION holds
+# (its main window shows, or has the focus); fails, showing the program's output, after 60 s.
+start_on_display() {
     "$here/wine_run.sh" --prefix "$WINEPREFIX" --on-display "$1" >"$work/editor.log" 2>&1 &
     editor_pid=$!
-    local started=$SECONDS
-    if ! wait_until 60 x_window_exists "$main_title"; then
-        echo "No window \"$main_window_title\" appeared within 60 s; the program's output:" >&2
+    if ! wait_until 60 "$2"; then
+        echo "No window \"$main_window_title\" ($2) within 60 s; the program's output:" >&2
         cat "$work/editor.log" >&2
         return 1
     fi
+}
+main_window_shows() {
+    x_window_exists "$main_title"
+}
+
+# shows_its_window PROGRAM.exe: starts it on the X display and waits for its main window, then ends it.
+shows_its_window() {
+    local started=$SECONDS
+    start_on_display "$1" main_window_shows || return 1
     echo "its window appeared after $((SECONDS - started)) s or less"
     stop_process "$editor_pid"
     editor_pid=
@@ -168,13 +169,7 @@ shows_its_window() {
 # Made before any X session: wine links the prefix's Desktop and Documents folders into the home it
 # finds, which must outlive the sessions (each has a home of its own that goes with it).
 step "A fresh wine prefix"
-if ! timeout 300 wineboot --init >/dev/null 2>&1; then
-    echo "wineboot --init did not make the prefix $WINEPREFIX (failed, or timed out after 300 s)" >&2
-    exit 1
-fi
-wine_settled
-# The mark by which tests/windows/wine_run.sh knows a prefix is made.
-: >"$WINEPREFIX.made"
+wine_in_prefix --make
 x_session_start --window-manager
 
 step "The program from the zip"
@@ -188,7 +183,7 @@ done
 shows_its_window "$portable"
 
 step "Silent install"
-timeout 120 wine "$installer" /S
+timeout 120 "$here/wine_run.sh" --prefix "$WINEPREFIX" "$installer" /S
 wine_settled
 program_dir="$WINEPREFIX/drive_c/Program Files/$main_window_title"
 start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$main_window_title"
@@ -205,19 +200,111 @@ if ! strings -el "$start_menu/$main_window_title.lnk" | grep -qi '\\Documents$';
 fi
 shows_its_window "$installed"
 
-step "The installed program, driven through its windows"
+step "The system's file dialog, and another Qt program's settings"
+# The settings that Qt's own file dialog keeps for every Qt program of the user.
+qt_key='HKCU\Software\QtProject'
+other_dialog="$qt_key\OrganizationDefaults\FileDialog"
+# qt_registry FILE: everything below the key, exactly as reg export writes it; empty when it is not there.
+qt_registry() {
+    rm -f "$1"
+    wine_in_prefix reg export "$qt_key" "Z:${1//\//\\}" /y >/dev/null 2>&1 || : >"$1"
+}
+# registry_as SNAPSHOT WHEN: the key is still byte for byte what SNAPSHOT holds.
+registry_as() {
+    qt_registry "$work/registry-now"
+    cmp -s "$1" "$work/registry-now" && return 0
+    echo "$qt_key changed $2; it was:" >&2
+    iconv -f UTF-16 -t UTF-8 "$1" >&2 2>/dev/null || cat "$1" >&2
+    echo "and is now:" >&2
+    iconv -f UTF-16 -t UTF-8 "$work/registry-now" >&2 2>/dev/null || cat "$work/registry-now" >&2
+    exit 1
+}
+editor_exited() {
+    process_gone "$editor_pid"
+}
+start_installed() {
+    start_on_display "$installed" main_window_ready || exit 1
+}
+# The dialog shows over the main window and holds it until it closes: the window it belongs to is the
+# main window.
+dialog_is_modal() {
+    local dialog owner
+    dialog=$(x_window_named "$dialog_title")
+    owner=$(xprop -id "$dialog" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*window id # //p')
+    if [ -z "$owner" ] || [ $((owner)) -ne $((main_window)) ]; then
+        echo "The file dialog belongs to window ${owner:-none}, not to the main window $main_window" >&2
+        return 1
+    fi
+}
+fail_in_dialog_step() {
+    echo "$1; the program's output:" >&2
+    cat "$work/editor.log" >&2
+    exit 1
+}
+
+# Where there is nothing of Qt's, a cancelled Load makes nothing.
+qt_registry "$work/registry-before"
+start_installed
+open_load_dialog || fail_in_dialog_step "File > Load showed no dialog \"Open a Tarkanis .zs* file\""
+dialog_is_modal || fail_in_dialog_step "The dialog is not modal to the main window"
+registry_as "$work/registry-before" "while the dialog was open"
+key Escape
+wait_until "$timeout" message_focused || fail_in_dialog_step "A cancelled first Load showed no message"
+key Return
+if ! { wait_until "$timeout" back_in_main_window && file_exit && wait_until "$timeout" editor_exited; }; then
+    fail_in_dialog_step "The program did not end by File > Exit"
+fi
+editor_pid=
+wine_settled
+registry_as "$work/registry-before" "after a cancelled Load and Exit"
+[ ! -s "$work/registry-before" ] || { echo "A fresh prefix already has $qt_key" >&2; exit 1; }
+echo "A cancelled Load left no $qt_key where there was none"
+
+# Another Qt program's dialog settings, of the types that programs write, with a key below them.
+wine_in_prefix reg add "$other_dialog" /v history /t REG_MULTI_SZ /d 'file:///C:/users\0file:///Z:/srv' /f >/dev/null
+wine_in_prefix reg add "$other_dialog" /v lastVisited /t REG_BINARY /d 00ff4056617269616e7428 /f >/dev/null
+wine_in_prefix reg add "$other_dialog" /v sidebarWidth /t REG_DWORD /d 90 /f >/dev/null
+wine_in_prefix reg add "$other_dialog" /v viewMode /t REG_SZ /d Detail /f >/dev/null
+wine_in_prefix reg add "$other_dialog" /v path /t REG_EXPAND_SZ /d '%TEMP%' /f >/dev/null
+wine_in_prefix reg add "$other_dialog\Nested" /v kept /t REG_SZ /d yes /f >/dev/null
+qt_registry "$work/registry-other"
+[ -s "$work/registry-other" ] || { echo "reg add made no $other_dialog" >&2; exit 1; }
+make_pattern_file "$work/dialog.zs1" 10240
+start_installed
+open_load_dialog || fail_in_dialog_step "File > Load showed no dialog"
+registry_as "$work/registry-other" "while the dialog was open"
+if ! { key ctrl+a && type_text "$(dialog_path "$work/dialog.zs1")" && key Return \
+    && wait_until "$timeout" back_in_main_window; }; then
+    fail_in_dialog_step "The path typed into the dialog loaded nothing"
+fi
+registry_as "$work/registry-other" "after a Load"
+open_load_dialog || fail_in_dialog_step "A second File > Load showed no dialog"
+kill -KILL "$editor_pid"
+stop_process "$editor_pid"
+editor_pid=
+wine_settled
+registry_as "$work/registry-other" "after the program was killed with its dialog open"
+echo "Another program's $other_dialog stayed byte for byte the same while the dialog was open, after a" \
+    "Load, and after the program was killed with the dialog open"
+wine_in_prefix reg delete "$qt_key" /f >/dev/null
+
 # run_e2e.sh starts an X session of its own and a program it is given as one executable file.
 x_session_stop
-printf '#!/bin/sh\nexec "%s" --prefix "%s" --on-display "%s"\n' "$here/wine_run.sh" "$WINEPREFIX" "$installed" \
-    >"$work/installed-editor"
-chmod +x "$work/installed-editor"
-E2E_WINE=1 E2E_ARTIFACTS="$build_dir" E2E_FACTS="$build_dir/host/e2e/facts.sh" timeout 600 "$root/tests/e2e/run_e2e.sh" "$work/installed-editor"
-wine_settled
+# At each resolution that Windows offers as 100, 125 and 150 %, in wine's Tahoma.
+for dpi in 96 120 144; do
+    step "The installed program at $dpi dpi, driven through its windows"
+    printf '#!/bin/sh\nexec "%s" --prefix "%s" --dpi %s --on-display "%s"\n' "$here/wine_run.sh" "$WINEPREFIX" \
+        "$dpi" "$installed" >"$work/installed-editor"
+    chmod +x "$work/installed-editor"
+    E2E_WINE=1 E2E_ARTIFACTS="$build_dir" E2E_FACTS="$build_dir/host/e2e/facts.sh" timeout 600 \
+        "$root/tests/e2e/run_e2e.sh" "$work/installed-editor"
+    wine_settled
+done
 # Loads, saves, the about box, cancelled dialogs and Exit leave nothing of Qt's in the registry.
 registry_key_gone 'HKCU\Software\QtProject' "The program"
 
 step "Silent uninstall"
-timeout 120 wine "$program_dir/Uninstall.exe" /S
+timeout 120 "$here/wine_run.sh" --prefix "$WINEPREFIX" "$program_dir/Uninstall.exe" /S
 wine_settled
 for left in "$program_dir" "$start_menu"; do
     if [ -e "$left" ]; then
@@ -226,5 +313,6 @@ for left in "$program_dir" "$start_menu"; do
         exit 1
     fi
 done
-registry_key_gone 'HKLM\Software\Nebula Works' "The uninstaller"
+# shellcheck disable=SC2154 # set by the facts file
+registry_key_gone "HKLM\\Software\\$vendor" "The uninstaller"
 step "The Windows stage passed"
