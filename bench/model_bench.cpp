@@ -115,8 +115,7 @@ void readAndWriteSaveStateCost(benchmark::State& state)
         }
         SaveStateValues& values = loaded.value().values;
         values.Score = ++score; // a save that changes a byte, as a real one does
-        const Result<ExpectedFile, SaveStateError> saved
-            = trySaveState(file.path(), values, loaded.value());
+        const Result<ExpectedFile, SaveStateError> saved = trySaveState(file.path(), values, loaded.value());
         if (!saved) {
             state.SkipWithError(saved.error().what());
             break;

@@ -251,7 +251,8 @@ void MainForm::mnuSave_Click()
     Result<ExpectedFile, SaveStateError> saved = trySaveState(path, values.value(), expected);
     // Without the fields (a file cut short of them) there is nothing to write over: that change is told,
     // not asked about.
-    while (!saved && saved.error().kind() == SaveStateError::Kind::ChangedOnDisk && versionOf(saved.error())) {
+    while (
+        !saved && saved.error().kind() == SaveStateError::Kind::ChangedOnDisk && versionOf(saved.error())) {
         const SaveStateError& changed = saved.error();
         // A name that leads to another file now is asked about as such: the file it names is not the
         // one whose values the boxes show.

@@ -1082,7 +1082,8 @@ TEST_P(NameChangedWhileRead, IsToldAsWhatTheNameLeadsToNow)
     };
 
     const FileStamp expected = test::statStamp(path);
-    const Result<ExpectedFile, SaveStateError> outcome = trySaveState(path, changed(values), { expected, values });
+    const Result<ExpectedFile, SaveStateError> outcome
+        = trySaveState(path, changed(values), { expected, values });
     if (nameKept)
         GTEST_SKIP() << "the name of a file removed while it is open stays until it is closed (wine)";
 

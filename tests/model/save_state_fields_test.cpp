@@ -950,7 +950,8 @@ TEST_F(ChangeOnDisk, AWriteThroughASharedMappingIsAskedAboutAndKeptUntilSavedOve
     bytes[score + 1] ^= 0x10;
     const Bytes theirs = test::readFile(path);
 
-    const Result<ExpectedFile, SaveStateError> outcome = trySaveState(path, distinctValues(), { loaded, values });
+    const Result<ExpectedFile, SaveStateError> outcome
+        = trySaveState(path, distinctValues(), { loaded, values });
     ASSERT_FALSE(outcome);
     const SaveStateError& error = outcome.error();
     EXPECT_EQ(error.kind(), SaveStateError::Kind::ChangedOnDisk) << error.what();
@@ -988,7 +989,8 @@ TEST_P(ExpectingAnotherStamp, IsAskedAboutAsAnotherFileExactlyWhenItsIdentityDif
     FileStamp expected = loaded;
     GetParam().alter(expected);
 
-    const Result<ExpectedFile, SaveStateError> outcome = trySaveState(path, distinctValues(), { expected, values });
+    const Result<ExpectedFile, SaveStateError> outcome
+        = trySaveState(path, distinctValues(), { expected, values });
 
     ASSERT_FALSE(outcome);
     const SaveStateError& error = outcome.error();
@@ -1133,7 +1135,8 @@ TEST(Overlayfs, TheFirstSaveAsksOnlyAboutTheChangeTimeOfTheCopyUp)
         const SaveStateValues values = readSaveState(path, loaded);
 
         std::string problems;
-        const Result<ExpectedFile, SaveStateError> first = trySaveState(path, distinctValues(), { loaded, values });
+        const Result<ExpectedFile, SaveStateError> first
+            = trySaveState(path, distinctValues(), { loaded, values });
         if (first)
             return std::string("the first save wrote");
         const SaveStateError& error = first.error();
