@@ -3,7 +3,7 @@
 # The packages of the editor, made by `cpack` in a build tree. For Linux, the Debian package, in a tree
 # configured with CMAKE_INSTALL_PREFIX=/usr (scripts/package.sh does both): the version is
 # project(VERSION); the dependencies come from dpkg-shlibdeps, and the one it cannot see. For Windows,
-# an installer and a portable zip (scripts/package-windows.sh).
+# an installer, beside which scripts/package-windows.sh ships the program file it installs.
 set(CPACK_PACKAGE_NAME tarkanis-editor)
 set(CPACK_PACKAGE_VENDOR "${TARKANIS_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "${TARKANIS_VENDOR} <${TARKANIS_CONTACT_ADDRESS}>")
@@ -24,10 +24,11 @@ failed write is reported and undone as far as it can be, and a file that
 another program changed since it was loaded is written only after asking.]])
 
 if(WIN32)
-    set(CPACK_GENERATOR NSIS ZIP)
+    # The installer alone: the program is one file, shipped on its own too (scripts/package-windows.sh).
+    set(CPACK_GENERATOR NSIS)
     # The installer's commands below are written as NSIS reads them, quotes and backslashes included.
     set(CPACK_VERBATIM_VARIABLES ON)
-    set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-x64")
+    set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-x64-setup")
     # A folder of its own under Program Files, named after the program rather than its version, so
     # that a newer installer replaces an older one.
     set(CPACK_PACKAGE_INSTALL_DIRECTORY "${TARKANIS_DISPLAY_NAME}")
@@ -45,10 +46,10 @@ if(WIN32)
     set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
     set(CPACK_NSIS_PACKAGE_NAME "${TARKANIS_DISPLAY_NAME}")
     set(CPACK_NSIS_DISPLAY_NAME "${TARKANIS_DISPLAY_NAME}")
-    # The program lies at the top of the installed folder, beside its libraries.
+    # The program lies at the top of the installed folder, beside its licence and notices.
     set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
     # The Start menu entry starts the program in the Documents folder rather than in its own, so that
-    # nothing it is asked for starts among its libraries and plugins; CPack's own entries would take
+    # nothing it is asked for starts among the installed files; CPack's own entries would take
     # the program's folder.
     set(shortcut "$SMPROGRAMS\\$STARTMENU_FOLDER\\${TARKANIS_DISPLAY_NAME}.lnk")
     set(CPACK_NSIS_CREATE_ICONS_EXTRA "
@@ -75,7 +76,6 @@ if(WIN32)
     set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
     set(CPACK_STRIP_FILES ON)
     set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/ReproducibleArchives.cmake")
-    set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/ReproducibleArchives.cmake")
     include(CPack)
     return()
 endif()

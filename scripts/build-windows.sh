@@ -2,8 +2,9 @@
 # SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the editor and its tests for 64-bit Windows on Debian: installs MinGW-w64 and wine,
-# builds Qt's base module for Windows from Debian's own source package once, and keeps it in a cache
-# outside the tree, then builds the editor with cmake/mingw-w64-x86_64.cmake (the windows preset).
+# builds Qt's base module for Windows, static, from Debian's own source package once, and keeps it in a
+# cache outside the tree, then builds the editor with cmake/mingw-w64-x86_64.cmake (the windows preset):
+# each program one file, with Qt and MinGW's runtime inside it.
 #
 # Usage: scripts/build-windows.sh [BUILD_DIR]
 #        scripts/build-windows.sh --fetch-source
@@ -39,6 +40,8 @@ cache=${TARKANIS_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarkanis-editor}
 source "$root/scripts/lib/network_retry.sh"
 # shellcheck source=scripts/lib/jobs.sh
 source "$root/scripts/lib/jobs.sh"
+# shellcheck source=scripts/lib/cross_qt_cache.sh
+source "$root/scripts/lib/cross_qt_cache.sh"
 
 if $fetch_only; then
     "$root/scripts/install-deps.sh" windows-source
@@ -91,7 +94,7 @@ fetch_qt_source() {
     local options=(-o Dir::Etc::SourceList="$apt_dir/sources.list"
         -o Dir::Etc::SourceParts="$apt_dir/sources.list.d" -o Dir::State::Lists="$apt_dir/lists"
         -o Dir::Cache="$apt_dir/cache" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
-    network_retry 3 timeout 600 apt-get "${options[@]}" update || {
+    network_retry 3 timeout --foreground --kill-after=30 600 apt-get "${options[@]}" update || {
         echo "apt-get update of the source lists failed (or timed out after 600 s)" >&2
         return 1
     }
@@ -104,7 +107,7 @@ fetch_qt_source() {
             "run this again." >&2
         return 1
     fi
-    (cd "$folder" && network_retry 3 timeout 900 apt-get "${options[@]}" source --only-source \
+    (cd "$folder" && network_retry 3 timeout --foreground --kill-after=30 900 apt-get "${options[@]}" source --only-source \
         "qt6-base=$qt_version") || {
         echo "apt-get source qt6-base=$qt_version failed (or timed out after 900 s)" >&2
         return 1
@@ -126,11 +129,11 @@ ensure_qt_source() {
     echo "The source of qt6-base $qt_version takes $(du -sh "$source_dir" | cut -f1) in $source_dir"
 }
 
-# qt_step SECONDS WHAT COMMAND...: one step of the cross Qt's build, its output in the build log, with
+# qt_step LOG SECONDS WHAT COMMAND...: one step of the cross Qt's build, its output in the build log, with
 # a line a minute that says how far it is (the build's own counter, "[done/all]"), and a time limit.
 qt_step() {
-    local limit=$1 what=$2 log="$qt_prefix/build.log" started=$SECONDS pid status=0 tick
-    shift 2
+    local log=$1 limit=$2 what=$3 started=$SECONDS pid status=0 tick
+    shift 3
     timeout --kill-after=30 "$limit" "$@" >>"$log" 2>&1 &
     pid=$!
     while kill -0 "$pid" 2>/dev/null; do
@@ -160,37 +163,59 @@ build_cross_qt() {
     tree=$(find "$source_dir" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
     [ -x "$tree/configure" ] || { echo "No configure script under $source_dir" >&2; exit 1; }
 
-    local qt_build="$cache/build-$qt_key"
+    qt_build="$cache/build-$qt_key"
     rm -rf "$qt_build" "$qt_prefix"
     mkdir -p "$qt_build" "$qt_prefix"
+    # A build that fails or is stopped leaves neither its build tree nor a prefix without its mark.
+    trap 'rm -rf "$qt_build"; [ -f "$qt_prefix/.complete" ] || rm -rf "$qt_prefix"' EXIT
     # The patches go into a copy of this build's own: the fetched source serves every configuration.
     local qt_source="$qt_build/source" patch_file
     cp -a "$tree" "$qt_source"
     for patch_file in "${qt_patches[@]}"; do
         patch -d "$qt_source" -p1 --quiet --forward <"$patch_file"
     done
-    # Import libraries that load their DLL on the first call, found before MinGW's own.
-    local delay_dir="$qt_build/delay-load" entry dll
-    mkdir -p "$delay_dir"
-    for entry in "${delay_loaded[@]}"; do
-        dll=${entry%%:*}
-        printf 'LIBRARY %s\nEXPORTS\n%s\n' "$dll" "${entry#*:}" | tr ',' '\n' >"$delay_dir/${dll%.dll}.def"
-        x86_64-w64-mingw32-dlltool --input-def "$delay_dir/${dll%.dll}.def" \
-            --output-delaylib "$delay_dir/lib$(tr '[:upper:]' '[:lower:]' <<<"${dll%.dll}").a"
-    done
     # The installed Qt's qt.toolchain.cmake loads the toolchain it was built with: a copy of its own,
     # so that it never depends on this tree.
     cp "$toolchain" "$qt_prefix/mingw-w64-x86_64.cmake"
-    echo "Building Qt $qt_version for Windows in $qt_build (the log is $qt_prefix/build.log)"
-    : >"$qt_prefix/build.log"
-    (cd "$qt_build" && qt_step 1800 configure "$qt_source/configure" -prefix "$qt_prefix" "${configure_options[@]}" \
-        -- -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/mingw-w64-x86_64.cmake" "${configure_cmake_options[@]}" \
-        -DCMAKE_SHARED_LINKER_FLAGS="-L$delay_dir" -DCMAKE_MODULE_LINKER_FLAGS="-L$delay_dir") \
-        && qt_step 10800 build cmake --build "$qt_build" \
-        && qt_step 1800 install cmake --install "$qt_build" \
+    # The build log stays beside the build until it is done, so that a failed build's log is there to
+    # read after the prefix is gone.
+    local log="$cache/build-$qt_key.log" maps=${path_maps//@BUILD@/$qt_build}
+    echo "Building Qt $qt_version for Windows in $qt_build (the log is $log)"
+    : >"$log"
+    (cd "$qt_build" && qt_step "$log" 900 configure "$qt_source/configure" -prefix "$qt_prefix" \
+        "${configure_options[@]}" -- -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/mingw-w64-x86_64.cmake" \
+        "${configure_cmake_options[@]}" -DCMAKE_C_FLAGS="$maps" -DCMAKE_CXX_FLAGS="$maps") \
+        && qt_step "$log" 3600 build cmake --build "$qt_build" \
+        && qt_step "$log" 600 install cmake --install "$qt_build" \
         || exit 1
+    mv "$log" "$qt_prefix/build.log"
     rm -rf "$qt_build"
     touch "$qt_prefix/.complete"
+    trap - EXIT
+}
+
+# The licence texts of the cross Qt's source, and the name of that source and of the patches it was
+# built with, kept in the cross Qt's folder for the program's notices (cmake/WindowsNotices.cmake).
+# Copied again when this function changes, which needs no new build of Qt.
+copy_qt_licences() {
+    local stamp tree patch_file
+    stamp=$(declare -f copy_qt_licences | sha256sum | cut -c1-12)
+    [ "$(cat "$qt_prefix/licences/.copied" 2>/dev/null)" = "$stamp" ] && return 0
+    ensure_qt_source
+    tree=$(find "$source_dir" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
+    rm -rf "$qt_prefix/licences"
+    mkdir -p "$qt_prefix/licences"
+    (cd "$tree" && find LICENSES -type f -print0 && find src/3rdparty -maxdepth 3 -type f \( -iname '*licen[cs]e*' \
+        -o -iname 'copying*' -o -name FTL.TXT \) -print0) \
+        | (cd "$tree" && xargs -0 cp --parents -t "$qt_prefix/licences")
+    {
+        echo "Debian's source package qt6-base, version $qt_version (apt-get source qt6-base=$qt_version;"
+        echo "also at https://snapshot.debian.org/package/qt6-base/$qt_version/), with this program's patches:"
+        for patch_file in "${qt_patches[@]}"; do
+            echo "scripts/patches/$(basename "$patch_file")"
+        done
+    } >"$qt_prefix/licences/SOURCE.txt"
+    echo "$stamp" >"$qt_prefix/licences/.copied"
 }
 
 mkdir -p "$cache"
@@ -206,44 +231,56 @@ compiler_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
 tool_versions=$(dpkg-query -W -f='${Package}=${Version}\n' mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 cmake \
     2>/dev/null || true)
 configure_options=(
-    -release -shared -nomake tests -nomake examples -xplatform win32-g++ -qt-host-path /usr
+    # One program file: Qt, its third-party code and MinGW's runtime all linked into the program, and
+    # compiled for size, which starts no slower here and makes the file a third smaller.
+    -release -static -static-runtime -optimize-size -nomake tests -nomake examples -xplatform win32-g++
+    -qt-host-path /usr
     # The program draws with the raster engine and reads no network, database or tablet; Debian's
     # source has no wintab headers, so tablet events cannot be built anyway.
     -no-opengl -no-dbus -no-feature-sql -no-feature-network -no-feature-tabletevent
-    -no-zstd -no-icu -no-openssl -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre
+    # Nor does it use XML, printing, Vulkan or QtConcurrent, or read JPEG, GIF or ICO pictures (its own
+    # are PNGs, the about picture too: rendered from its SVG when the program is built). Direct2D stays:
+    # it brings the DirectWrite font database that the Windows platform plugin of this Qt needs.
+    -no-feature-xml -no-feature-printsupport -no-feature-vulkan -no-feature-concurrent
+    -no-libjpeg -no-gif -no-ico
+    # Nor MIME types: Qt's built-in copy of their database would also be a gzip stream stamped with
+    # the time it was packed, a program file of other bytes for each build of this Qt.
+    -no-feature-mimetype-database
+    -no-zstd -no-icu -no-openssl -qt-zlib -qt-libpng -qt-freetype -qt-harfbuzz -qt-pcre
 )
 configure_cmake_options=(
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DFEATURE_testlib=ON
+    # Qt's folder is found from the program's own at run time rather than written into it, so that
+    # the program holds no path of the machine that built it, and looks for nothing (plugins, qt.conf)
+    # in a folder of that name on the user's machine, where anyone could have made one.
+    -DFEATURE_relocatable=ON
 )
-# Qt links Direct3D 9 and 11, DXGI and DirectWrite for its GPU back ends, its adapter check and one
-# font engine, none of which a raster-only program needs at start; loaded with Qt, they cost each start
-# (under wine they bring its OpenGL and LLVM). These libraries are linked to load on the first call
-# instead: each DLL with the functions Qt imports from it.
-delay_loaded=(
-    d3d9.dll:Direct3DCreate9 d3d11.dll:D3D11CreateDevice dxgi.dll:CreateDXGIFactory1,CreateDXGIFactory2
-    DWrite.dll:DWriteCreateFactory
-)
+# Nor do the names of Qt's source files that its messages carry: they are named within the build
+# tree (which holds the source), whose path build_cross_qt puts in place of @BUILD@.
+path_maps="-ffile-prefix-map=@BUILD@=qtbase-build"
 # The project's changes to Qt's source, each with its reason at its head.
 qt_patches=("$root"/scripts/patches/qtbase-*.patch)
 configure_hash=$( {
-    printf '%s\n' "${configure_options[@]}" -- "${configure_cmake_options[@]}" -- "$tool_versions" -- \
-        "${delay_loaded[@]}"
+    printf '%s\n' "${configure_options[@]}" -- "${configure_cmake_options[@]}" -- "$path_maps" -- "$tool_versions"
     cat "$toolchain" "${qt_patches[@]}"
 } | sha256sum | cut -c1-12)
 qt_key="qtbase-${qt_version}_mingw-${compiler_version}_${configure_hash}"
 qt_prefix="$cache/$qt_key"
-# One build of a given Qt at a time; a second run waits for the first (for three hours at most, the
-# longest the build itself may take) and then uses its result.
+# One build of a given Qt at a time; a second run waits for the first (as long as the build itself
+# may take) and then uses its result.
 exec 9>"$cache/$qt_key.lock"
-if ! flock -w 10800 9; then
-    echo "Waited 3 h for $cache/$qt_key.lock, which another build of the same cross Qt holds; giving up" >&2
+if ! flock -w 3600 9; then
+    echo "Waited 3600 s for $cache/$qt_key.lock, which another build of the same cross Qt holds; giving up" >&2
     exit 1
 fi
 if [ ! -f "$qt_prefix/.complete" ]; then
+    # The cache keeps one Qt: what a new one replaces, and what a stopped run left, goes first.
+    prune_cross_qt_cache "$cache" "$qt_key" "$source_dir"
     started=$SECONDS
     build_cross_qt
     echo "The cross Qt took $((SECONDS - started)) s to build: $qt_prefix"
 fi
+copy_qt_licences
 flock -u 9
 
 cd "$root"

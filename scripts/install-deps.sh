@@ -13,6 +13,8 @@
 #   windows  cross-building the editor for Windows, its tests under wine and its Windows packages
 #   windows-source  fetching Debian's source of the host's Qt alone (scripts/build-windows.sh --fetch-source)
 #   windows-check  the Windows program's checks in an X server under wine (with windows)
+#   new-user the check that types the README's commands into a terminal as a new user would, in fresh
+#            roots made by mmdebstrap (tests/debian/new_user_run.sh)
 #   arm64    making the arm64 package here (scripts/package-arm64.sh) and checking it in an arm64 root:
 #            qemu-user and debootstrap
 #   cross-arm64  cross-building for arm64: adds the arm64 architecture to dpkg and installs Debian's
@@ -20,8 +22,8 @@
 #            makes for it (TARKANIS_CROSS_ROOT=1), never on the machine itself
 # Usage: scripts/install-deps.sh PURPOSE...
 set -euo pipefail
-# shellcheck source=scripts/lib/network_retry.sh
-source "$(dirname "$0")/lib/network_retry.sh"
+# Ctrl+C ends the whole run at once, even when apt-get, which catches it, exits by itself instead.
+trap 'echo "$0: interrupted" >&2; exit 130' INT
 
 run=(
     g++ make cmake
@@ -52,10 +54,11 @@ windows=(
     g++-mingw-w64-x86-64-posix wine64 wine nsis
     "${run[@]}" qt6-base-dev-tools ninja-build perl dpkg-dev xz-utils googletest fonts-dejavu-extra
 )
-windows_check=("${x_session[@]}" imagemagick unzip fonts-wine time)
+windows_check=("${x_session[@]}" imagemagick fonts-wine time)
 # apt-get source unpacks with dpkg-source; the host's Qt names the version.
 windows_source=(qt6-base-dev dpkg-dev xz-utils)
 arm64=(qemu-user-static debootstrap)
+new_user=(mmdebstrap tmux xdotool git)
 # The host's Qt serves for its tools and the icon renderer, which run during the build; qemu-user runs
 # the arm64 tests; GoogleTest comes as source, to be built for arm64.
 cross_arm64=(
@@ -65,7 +68,7 @@ cross_arm64=(
 
 if [ $# -eq 0 ]; then
     echo "Usage: $0 PURPOSE...   (run, test, fuzz, coverage, wayland, package, package-check, windows, windows-source," \
-        "windows-check, arm64, cross-arm64)" >&2
+        "windows-check, new-user, arm64, cross-arm64)" >&2
     exit 2
 fi
 packages=()
@@ -83,13 +86,14 @@ for purpose in "$@"; do
         windows-source) packages+=("${windows_source[@]}") ;;
         windows-check) packages+=("${windows_check[@]}") ;;
         arm64) packages+=("${arm64[@]}") ;;
+        new-user) packages+=("${new_user[@]}") ;;
         cross-arm64)
             packages+=("${cross_arm64[@]}")
             foreign_arch=arm64
             ;;
         *)
             echo "$0: no such purpose: $purpose (run, test, fuzz, coverage, wayland, package, package-check, windows," \
-                "windows-source, windows-check, arm64, cross-arm64)" >&2
+                "windows-source, windows-check, new-user, arm64, cross-arm64)" >&2
             exit 2
             ;;
     esac
@@ -109,12 +113,16 @@ if [ -n "$foreign_arch" ] && ! dpkg --print-foreign-architectures | grep -qx "$f
     new_arch=true
 fi
 
-missing=()
-for package in $(printf '%s\n' "${packages[@]}" | sort -u); do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
-done
+# The packages named that are not installed, one a line, each once.
+not_installed() {
+    local package
+    for package in $(printf '%s\n' "$@" | sort -u); do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            echo "$package"
+        fi
+    done
+}
+mapfile -t missing < <(not_installed "${packages[@]}")
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
     sudo=(sudo)
@@ -122,25 +130,83 @@ fi
 
 [ ${#missing[@]} -eq 0 ] && ! $new_arch && exit 0
 
-[ ${#missing[@]} -gt 0 ] && echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-# Others may be using apt on the same machine: its lock is waited for, for 15 minutes at most.
+[ ${#missing[@]} -gt 0 ] && echo "Installing${sudo[*]:+ (with sudo)}: ${missing[*]}"
+# Others may be using apt on the same machine: its lock is waited for, for 15 minutes at most. apt
+# tries each download again itself. DEBIAN_FRONTEND goes on the command line, since sudo drops it from
+# the environment: no package asks anything, even in a terminal.
 lock_wait=900
-apt_get=("${sudo[@]}" apt-get -o DPkg::Lock::Timeout="$lock_wait")
-# apt-get update takes the lock of the package lists, which apt does not wait for: it is tried again
-# while that lock is held, until the same limit. Each step that reaches the archive has a limit of its
-# own and is tried up to three times.
-log=$(mktemp)
+apt_get=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$lock_wait"
+    -o Acquire::Retries=3)
+# An archive snapshot's Release files expire after a week or so; FRESH_ROOT_ALLOW_EXPIRED=1 takes them
+# all the same (off unless set: an expired Release file from the live archive is a replayed one).
+if [ "${FRESH_ROOT_ALLOW_EXPIRED:-}" = 1 ]; then
+    apt_get+=(-o Acquire::Check-Valid-Until=false)
+fi
+# apt_bounded SECONDS WHAT COMMAND...: COMMAND for SECONDS at most, kept in the terminal's foreground,
+# where sudo reads its password and dpkg may use the terminal (a background process group is stopped
+# for that). On expiry only COMMAND itself is ended (sudo hands it on to apt-get), never a dpkg that
+# it started: dpkg stopped half-way leaves packages half-configured, while one left to finish leaves
+# the system sound.
+apt_bounded() {
+    local seconds=$1 what=$2 status=0
+    shift 2
+    timeout --foreground --kill-after=60 "$seconds" "$@" || status=$?
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+        echo "$0: $what timed out after $seconds s" >&2
+    fi
+    return "$status"
+}
+log=$(mktemp "${TMPDIR:-/tmp}/tarkanis-apt.XXXXXX")
 trap 'rm -f "$log"' EXIT
+# apt-get update takes the lock of the package lists, which apt does not wait for: it is tried again
+# while that lock is held, until the same limit.
 apt_update() {
     local deadline=$((SECONDS + lock_wait))
-    until timeout 900 "${apt_get[@]}" update 2>&1 | tee "$log"; do
-        grep -q "Could not get lock" "$log" && [ "$SECONDS" -lt "$deadline" ] || return 1
+    local status
+    until apt_bounded 900 "apt-get update" "${apt_get[@]}" update 2>&1 | tee "$log"; do
+        status=$?
+        grep -q "Could not get lock" "$log" && [ "$SECONDS" -lt "$deadline" ] || return "$status"
         sleep 5
     done
 }
-network_retry 3 apt_update || { echo "$0: apt-get update failed (or timed out after 900 s)" >&2; exit 1; }
+# With sudo's own terminal (use_pty), Ctrl+C reaches apt-get alone, which sudo then reports as 130.
+interrupted() {
+    if [ "$1" -eq 130 ]; then
+        echo "$0: interrupted" >&2
+        exit 130
+    fi
+}
+status=0
+apt_update || status=$?
+if [ "$status" -ne 0 ]; then
+    interrupted "$status"
+    # apt's last line may lack its newline.
+    [ -z "$(tail -c 1 "$log")" ] || echo >&2
+    # apt says "Release file for URL is expired (invalid since ...)"; that alone is worth its own words.
+    if expired=$(grep -E "Release file for .* is expired" "$log"); then
+        echo "$0: the archive's Release file has expired, so apt trusts none of its package lists:" >&2
+        printf '%s\n' "$expired" | sed 's/^/  /' >&2
+        echo "An archive snapshot's Release files expire after a while; FRESH_ROOT_ALLOW_EXPIRED=1 accepts" \
+            "them (apt then runs with Acquire::Check-Valid-Until=false)." >&2
+    else
+        echo "$0: apt-get update failed with status $status (its output is above)" >&2
+    fi
+    exit 1
+fi
 if [ ${#missing[@]} -gt 0 ]; then
-    network_retry 3 timeout 1800 "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}" \
-        || { echo "$0: apt-get install failed (or timed out after 1800 s)" >&2; exit 1; }
+    status=0
+    apt_bounded 1800 "apt-get install" "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}" \
+        || status=$?
+    if [ "$status" -ne 0 ]; then
+        interrupted "$status"
+        echo "$0: apt-get install failed with status $status (its output is above)" >&2
+        exit 1
+    fi
+    # apt-get whose dpkg was interrupted (Ctrl+C in sudo's own terminal reaches only them) may still
+    # end with status 0, having installed part of the packages.
+    mapfile -t left < <(not_installed "${missing[@]}")
+    if [ ${#left[@]} -gt 0 ]; then
+        echo "$0: apt-get install ended, but ${#left[@]} of the packages are not installed: ${left[*]}" >&2
+        exit 1
+    fi
 fi

@@ -14,6 +14,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/network_retry.sh"
 
 # shellcheck source=scripts/lib/processes.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/processes.sh"
+# shellcheck source=scripts/lib/roots.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/roots.sh"
 
 # Runs a command inside a root with a clean environment: chroot ROOT "${fresh_root_env[@]}" COMMAND...
 # (NAME=VALUE arguments before COMMAND add to it). X_SESSION_DISPLAY goes in too, so that the X servers
@@ -138,7 +140,7 @@ fresh_root_base() {
     # Written aside and renamed, so that a run beside this one never extracts half a tarball. A cache
     # that cannot be written costs time, never the root.
     if mkdir -p "$cache" && partial=$(mktemp "$tarball.XXXXXX") \
-        && timeout 600 tar --numeric-owner --xattrs -cpf "$partial" -C "$target" . \
+        && timeout --foreground 600 tar --numeric-owner --xattrs -cpf "$partial" -C "$target" . \
         && mv -f "$partial" "$tarball"; then
         for old in "$prefix"*.tar; do
             [ "$old" = "$tarball" ] || rm -f "$old"
@@ -268,31 +270,12 @@ fresh_root_make() {
     chmod 755 "$target/usr/sbin/policy-rc.d"
 }
 
-# The mount points below FOLDER, from /proc/self/mountinfo (each once, deepest first).
-mounts_below() {
-    awk -v below="$1/" 'index($5, below) == 1 { print $5 }' /proc/self/mountinfo | sort -ru
-}
-
-# Processes whose root folder lies below FOLDER: those started inside a root there.
-processes_below() {
-    local link
-    for link in /proc/[0-9]*/root; do
-        case $(readlink "$link" 2>/dev/null) in
-            "$1"/*) link=${link#/proc/} && echo "${link%/root}" ;;
-        esac
-    done
-}
-
-no_processes_below() {
-    [ -z "$(processes_below "$1")" ]
-}
-
 # fresh_root_remove WORK: ends what still runs in a root below WORK, unmounts everything mounted below
 # it (debootstrap's own /proc and /sys too, should a time limit have stopped it), and removes WORK only
 # when /proc/self/mountinfo shows nothing mounted below it any more; otherwise it leaves WORK in place,
 # says what is still mounted, and fails.
 fresh_root_remove() {
-    local work=$1 pid mount_point tries
+    local work=$1
     if [ -z "$work" ] || [ ! -d "$work" ]; then
         fresh_root_binfmt_remove
         return 0
@@ -301,25 +284,10 @@ fresh_root_remove() {
     # while it goes.
     stop_process "$bounded_pid" 15
     bounded_pid=
-    for pid in $(processes_below "$work"); do
-        kill -KILL "$pid" 2>/dev/null || true
-    done
-    wait_until 5 no_processes_below "$work" || true
-    # Stacked mounts show more than once; each pass unmounts the topmost of each.
-    for ((tries = 0; tries < 5; tries++)); do
-        [ -z "$(mounts_below "$work")" ] && break
-        while read -r mount_point; do
-            umount "$mount_point" 2>/dev/null || umount -l "$mount_point" 2>/dev/null || true
-        done < <(mounts_below "$work")
-    done
-    if [ -n "$(mounts_below "$work")" ]; then
-        echo "Still mounted below $work, which is left in place:" >&2
-        mounts_below "$work" | sed 's/^/  /' >&2
-        fresh_root_binfmt_remove
-        return 1
-    fi
-    rm -rf --one-file-system "$work"
+    local status=0
+    remove_root_folder "$work" || status=1
     fresh_root_binfmt_remove
+    return "$status"
 }
 
 # fresh_root_copy_tree SOURCE TARGET: the source tree at SOURCE as git sees it, with what is not

@@ -319,9 +319,35 @@ holds_only() {
     return 1
 }
 
+# The font library's cache below HOME, one entry a line: fontconfig writes it into XDG_CACHE_HOME
+# wherever the system's cache does not cover every font folder, so it is the font library's, not the
+# program's. Only .cache and .cache/fontconfig themselves and the files in there that fontconfig's
+# names and contents mark as its own count; any other file there is still the program's.
+fontconfig_cache_below() {
+    local folder="$1/.cache/fontconfig" file name
+    [ -d "$folder" ] || return 0
+    printf '%s\n' .cache .cache/fontconfig
+    for file in "$folder"/*; do
+        name=${file##*/}
+        [ -f "$file" ] && [ ! -L "$file" ] || continue
+        if [ "$name" = CACHEDIR.TAG ]; then
+            [ "$(head -n 1 "$file")" = "Signature: 8a477f597d28d172789f06886806bc55" ] || continue
+        else
+            # HASH-ARCH.cache-VERSION, which begins with fontconfig's magic number in either byte order.
+            [[ $name =~ ^[0-9a-f]{32}-[a-z0-9]+\.cache-[0-9]+$ ]] || continue
+            case $(od -An -tx1 -N4 "$file" | tr -d ' \n') in
+                04fc02fc | fc02fc04) ;;
+                *) continue ;;
+            esac
+        fi
+        echo ".cache/fontconfig/$name"
+    done
+}
+
 # A new user's first run, with a home folder that holds nothing but a save state: Load it, Save, open
 # the about box, Exit. The program keeps nothing between runs, so afterwards the home folder holds the
-# save state and nothing else: no settings of the program's, nor of Qt's file dialog's.
+# save state and nothing else: no settings of the program's, nor of Qt's file dialog's (the font
+# library's cache aside).
 flow_keeps_nothing_in_home() {
     local home="$work/new user" file
     if [ "${E2E_WINE:-}" = 1 ]; then
@@ -345,7 +371,12 @@ flow_keeps_nothing_in_home() {
     key Return
     expect "Enter closes the about box" about_box_closed || return
     exit_and_expect_status_0 || return
-    expect "the home folder holds the save state and nothing else" holds_only "$home" tarkanis.zs1
+    local fontconfig
+    mapfile -t fontconfig < <(fontconfig_cache_below "$home")
+    if [ ${#fontconfig[@]} -gt 0 ]; then
+        echo "note - the font library's cache is not the program's: ${fontconfig[*]}"
+    fi
+    expect "the home folder holds the save state and nothing else" holds_only "$home" tarkanis.zs1 "${fontconfig[@]}"
 }
 
 # The desktop's large-text setting: a font half as large again. The window grows to fit it, and the

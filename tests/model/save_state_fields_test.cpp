@@ -697,6 +697,9 @@ struct PermissionCase {
     fs::perms folderPerms;
     bool write;
     std::optional<SaveStateError::Kind> kind; // nothing: the call succeeds
+    // The folder is closed to every user but its owner, to whom it stays open: only a run as another
+    // user sees it closed.
+    bool closedToOthersOnly = false;
 };
 
 class Permissions : public ::testing::TestWithParam<PermissionCase> { };
@@ -705,6 +708,9 @@ TEST_P(Permissions, AreHonoured)
 {
     using enum fs::perms;
     const PermissionCase& c = GetParam();
+    if (c.closedToOthersOnly && ::geteuid() != 0)
+        GTEST_SKIP() << "needs another user than the files' owner, and only root can act as one (this run is uid "
+                     << ::geteuid() << ")";
     TempDir dir;
     fs::permissions(dir.path(), owner_all | group_read | group_exec | others_read | others_exec);
     const fs::path folder = dir / "saves";
@@ -720,7 +726,9 @@ TEST_P(Permissions, AreHonoured)
         else
             readSaveState(path);
     });
+    // Open again for the checks below, which read the file as its owner.
     fs::permissions(folder, owner_all);
+    fs::permissions(path, owner_read, fs::perm_options::add);
     if (!outcome)
         GTEST_SKIP() << "running as root, and no unprivileged user could be taken on to test permissions";
 
@@ -756,9 +764,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Permissions,
         PermissionCase { "WriteOnlyFileIsNotRead", writeOnly, openFolder, false,
             SaveStateError::Kind::CannotOpenForReading },
         PermissionCase { "ClosedFolderIsNotRead", readWrite, closedFolder, false,
-            SaveStateError::Kind::CannotOpenForReading },
+            SaveStateError::Kind::CannotOpenForReading, true },
         PermissionCase { "ClosedFolderIsNotWritten", readWrite, closedFolder, true,
-            SaveStateError::Kind::CannotOpenForWriting },
+            SaveStateError::Kind::CannotOpenForWriting, true },
         PermissionCase { "WritableFileIsWritten", readWrite, openFolder, true, std::nullopt }),
     [](const auto& param) { return param.param.name; });
 #endif

@@ -3,9 +3,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows stage of CI, all of it on this Debian machine: cross-builds the editor and its tests
 # (scripts/build-windows.sh), runs the model's tests and the window tests (offscreen) under wine, makes
-# the installer and the zip (scripts/package-windows.sh), and then, in a fresh wine prefix and a private
-# X server:
-#   - the program from the unpacked zip shows its window;
+# the program file and its installer (scripts/package-windows.sh), and then, in a fresh wine prefix and
+# a private X server:
+#   - the program file, alone in a folder, imports only DLLs of the system and shows its window;
 #   - the installer installs silently (/S): the program, its uninstaller and its Start menu entry;
 #   - the installed program's file dialog, the system's own, is modal to its window and leaves another
 #     Qt program's settings in the registry as they were: while it is open, after a Load, and after the
@@ -49,7 +49,7 @@ cleanup() {
     stop_process "$editor_pid"
     local prefix
     for prefix in "$build_dir/windows/wine-prefix" "${WINEPREFIX:-}"; do
-        [ -z "$prefix" ] || WINEPREFIX=$prefix timeout 30 wineserver --kill 2>/dev/null || true
+        [ -z "$prefix" ] || WINEPREFIX=$prefix timeout --foreground 30 wineserver --kill 2>/dev/null || true
     done
     x_session_stop
     rm -rf "$work"
@@ -75,37 +75,35 @@ awk '/^\[ RUN      \]/ { test = $4 }
 
 step "Packages, twice"
 # Built twice from the same commit, some seconds apart: the second must be the same bytes as the first.
-# make_packages LOG: the packages, the build's output kept in LOG, and shown when it fails.
+# make_packages LOG: the packages, the build's output kept in LOG, and shown when it fails; the
+# packages' paths come in $work/packages.sh.
 make_packages() {
-    if ! "$root/scripts/package-windows.sh" >"$1" 2>&1; then
+    if ! TARKANIS_WINDOWS_PACKAGES="$work/packages.sh" "$root/scripts/package-windows.sh" >"$1" 2>&1; then
         echo "scripts/package-windows.sh failed; its output:" >&2
         cat "$1" >&2
         exit 1
     fi
 }
+installer='' program=''
 make_packages "$work/packages.log"
 grep '^SHA-256 ' "$work/packages.log"
-installer=$(tail -n 2 "$work/packages.log" | sed -n 1p)
-zip=$(tail -n 2 "$work/packages.log" | sed -n 2p)
-for package in "$installer" "$zip"; do
+# shellcheck source=/dev/null # written by scripts/package-windows.sh
+source "$work/packages.sh"
+for package in "$installer" "$program"; do
     [ -f "$package" ] || { echo "scripts/package-windows.sh did not make $package" >&2; exit 1; }
     (cd "$(dirname "$package")" && sha256sum --quiet -c "$(basename "$package").sha256")
 done
 mkdir "$work/first"
-cp "$installer" "$zip" "$work/first/"
+cp "$installer" "$program" "$work/first/"
 sleep 2
 make_packages "$work/packages-again.log"
-for package in "$installer" "$zip"; do
-    first="$work/first/$(basename "$package")"
-    if ! cmp "$first" "$package"; then
+for package in "$installer" "$program"; do
+    if ! cmp "$work/first/$(basename "$package")" "$package"; then
         echo "Two builds of the same commit made different $(basename "$package") files" >&2
-        if [ "$package" = "$zip" ]; then
-            diff <(unzip -Z -l "$first") <(unzip -Z -l "$package") >&2 || true
-        fi
         exit 1
     fi
 done
-echo "Both builds made the same installer and zip, byte for byte"
+echo "Both builds made the same installer and program file, byte for byte"
 
 export WINEPREFIX="$work/wine" WINEDEBUG=-all
 # wine_in_prefix PROGRAM [ARGUMENTS...]: a program of the stage's prefix that shows no window of its own.
@@ -116,7 +114,7 @@ wine_in_prefix() {
 # Wine's own processes (its desktop, the uninstaller's copy of itself) end when their work is done;
 # this waits for them, but not for ever.
 wine_settled() {
-    timeout 120 wineserver --wait || {
+    timeout --foreground 120 wineserver --wait || {
         echo "wine's processes had not ended 120 s after their work (wineserver --wait timed out)" >&2
         return 1
     }
@@ -172,25 +170,37 @@ step "A fresh wine prefix"
 wine_in_prefix --make
 x_session_start --window-manager
 
-step "The program from the zip"
+step "The program file on its own"
+# Every DLL it imports is one of the system's: a file the prefix's system32 folder holds, or an API set
+# (api-ms-win-*), a name that Windows' loader itself resolves to one of its own DLLs.
+system32="$WINEPREFIX/drive_c/windows/system32"
+not_system=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p' \
+    | while read -r dll; do
+        case ${dll,,} in api-ms-win-*) continue ;; esac
+        [ -n "$(find "$system32" -maxdepth 1 -iname "$dll" -print -quit)" ] || echo "$dll"
+    done | paste -sd ' ')
+if [ -n "$not_system" ]; then
+    echo "$(basename "$program") imports DLLs that Windows does not have: $not_system" >&2
+    exit 1
+fi
 mkdir "$work/portable"
-(cd "$work/portable" && cmake -E tar xf "$zip")
-portable=$(find "$work/portable" -name tarkanis-editor.exe | head -n 1)
-for file in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll \
-    libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll LICENSE.txt; do
-    [ -f "$(dirname "$portable")/$file" ] || { echo "The zip has no $file beside the program" >&2; exit 1; }
-done
-shows_its_window "$portable"
+cp "$program" "$work/portable/"
+shows_its_window "$work/portable/$(basename "$program")"
 
 step "Silent install"
-timeout 120 "$here/wine_run.sh" --prefix "$WINEPREFIX" "$installer" /S
+timeout --foreground 120 "$here/wine_run.sh" --prefix "$WINEPREFIX" "$installer" /S
 wine_settled
 program_dir="$WINEPREFIX/drive_c/Program Files/$main_window_title"
 start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$main_window_title"
-for file in "$program_dir/tarkanis-editor.exe" "$program_dir/Uninstall.exe" "$program_dir/platforms/qwindows.dll" \
-    "$start_menu/$main_window_title.lnk"; do
+for file in "$program_dir/tarkanis-editor.exe" "$program_dir/Uninstall.exe" "$program_dir/LICENSE.txt" \
+    "$program_dir/NOTICES.txt" "$start_menu/$main_window_title.lnk"; do
     [ -f "$file" ] || { echo "The installer did not install ${file#"$WINEPREFIX/"}" >&2; exit 1; }
 done
+# The very program file that ships on its own, and nothing beside it but its texts and uninstaller.
+cmp "$program" "$program_dir/tarkanis-editor.exe"
+left=$(cd "$program_dir" && find . -mindepth 1 ! -name tarkanis-editor.exe ! -name Uninstall.exe ! -name LICENSE.txt \
+    ! -name NOTICES.txt | sort)
+[ -z "$left" ] || { echo "The installer installed more than the program: $left" >&2; exit 1; }
 installed="C:\\Program Files\\$main_window_title\\tarkanis-editor.exe"
 # The Start menu entry starts the program in a Documents folder, not among its libraries.
 if ! strings -el "$start_menu/$main_window_title.lnk" | grep -qi '\\Documents$'; then
@@ -296,7 +306,7 @@ for dpi in 96 120 144; do
     printf '#!/bin/sh\nexec "%s" --prefix "%s" --dpi %s --on-display "%s"\n' "$here/wine_run.sh" "$WINEPREFIX" \
         "$dpi" "$installed" >"$work/installed-editor"
     chmod +x "$work/installed-editor"
-    E2E_WINE=1 E2E_ARTIFACTS="$build_dir" E2E_FACTS="$build_dir/host/e2e/facts.sh" timeout 600 \
+    E2E_WINE=1 E2E_ARTIFACTS="$build_dir" E2E_FACTS="$build_dir/host/e2e/facts.sh" timeout --foreground 600 \
         "$root/tests/e2e/run_e2e.sh" "$work/installed-editor"
     wine_settled
 done
@@ -304,7 +314,7 @@ done
 registry_key_gone 'HKCU\Software\QtProject' "The program"
 
 step "Silent uninstall"
-timeout 120 "$here/wine_run.sh" --prefix "$WINEPREFIX" "$program_dir/Uninstall.exe" /S
+timeout --foreground 120 "$here/wine_run.sh" --prefix "$WINEPREFIX" "$program_dir/Uninstall.exe" /S
 wine_settled
 for left in "$program_dir" "$start_menu"; do
     if [ -e "$left" ]; then

@@ -5,14 +5,13 @@
 # build (tests/windows/wine.cmake), and that gtest_discover_tests uses to list the tests; and the one
 # way the Windows stage (tests/windows/check_windows.sh) starts wine and makes a wine prefix.
 #
-# Usage: wine_run.sh --prefix WINEPREFIX [--headless] [--dpi N] [--dlls DIR[:DIR...]] [--qtest | --on-display] PROGRAM.exe [ARGUMENTS...]
+# Usage: wine_run.sh --prefix WINEPREFIX [--headless] [--dpi N] [--qtest | --on-display] PROGRAM.exe [ARGUMENTS...]
 #        wine_run.sh --prefix WINEPREFIX [--headless] --server start|stop
 #        wine_run.sh --prefix WINEPREFIX [--headless] --make
 #   --headless    a prefix made now has no display driver: wine draws its windows nowhere (its null
 #                 driver), so that a program may make windows (the system's own file dialog does)
 #                 without an X server
 #   --dpi N       the prefix's screen resolution (wine's LogPixels), set before the program starts
-#   --dlls        folders searched for the libraries the program needs (the cross Qt's, MinGW's runtime)
 #   --qtest       the program is a Qt Test: its report goes to a file, which is then printed, because a
 #                 Qt Test under wine writes nothing that reaches the terminal
 #   --on-display  the program shows its windows on the X display through wine, with Qt's Windows
@@ -35,7 +34,6 @@ set -euo pipefail
 
 prefix=
 server=
-dlls=
 dpi=
 qtest=false
 on_display=false
@@ -44,7 +42,6 @@ make_only=false
 while [ $# -gt 0 ]; do
     case $1 in
     --prefix) prefix=$2; shift 2 ;;
-    --dlls) dlls=$2; shift 2 ;;
     --dpi) dpi=$2; shift 2 ;;
     --qtest) qtest=true; shift ;;
     --on-display) on_display=true; shift ;;
@@ -55,7 +52,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 if [ -z "$prefix" ] || { [ -z "$server" ] && ! $make_only && [ $# -lt 1 ]; }; then
-    echo "Usage: wine_run.sh --prefix WINEPREFIX [--headless] [--dpi N] [--dlls DIR[:DIR...]] [--qtest | --on-display] PROGRAM.exe [ARGUMENTS...]" >&2
+    echo "Usage: wine_run.sh --prefix WINEPREFIX [--headless] [--dpi N] [--qtest | --on-display] PROGRAM.exe [ARGUMENTS...]" >&2
     exit 2
 fi
 if $on_display; then
@@ -74,12 +71,6 @@ windows_path() {
     local path=${1//\//\\}
     echo "Z:$path"
 }
-wine_path=
-IFS=: read -r -a dll_dirs <<<"$dlls"
-for dir in "${dll_dirs[@]}"; do
-    wine_path+="${wine_path:+;}$(windows_path "$dir")"
-done
-export WINEPATH=$wine_path
 # Qt's offscreen platform on Windows reads its fonts from a folder rather than from the system; the
 # DejaVu fonts (fonts-dejavu-core, fonts-dejavu-extra) make its texts as wide as they are on Linux.
 if ! $on_display && [ -z "${QT_QPA_FONTDIR:-}" ] && [ -d /usr/share/fonts/truetype/dejavu ]; then
@@ -92,7 +83,7 @@ done < <(env | grep '^QT_' || true)
 # Everything that must be true of a prefix before a program runs in it, done while no wine process
 # runs there (the first test's, or the stage's own, before any program).
 make_prefix() {
-    if ! timeout 300 wineboot --init >/dev/null 2>&1; then
+    if ! timeout --foreground 300 wineboot --init >/dev/null 2>&1; then
         echo "wine_run.sh: wineboot --init did not make $WINEPREFIX (failed, or timed out after 300 s)" >&2
         return 1
     fi
@@ -106,14 +97,14 @@ make_prefix() {
         cp "/usr/share/wine/fonts/$font" "$fonts/"
     done
     if $headless; then
-        timeout 120 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 || {
+        timeout --foreground 120 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 || {
             echo "wine_run.sh: could not choose wine's null display driver in $WINEPREFIX" >&2
             return 1
         }
     fi
     # Wine keeps the fonts it has seen in the registry when it starts; a font added while a server
     # runs is seen by the next one.
-    if ! timeout 120 wineserver --wait; then
+    if ! timeout --foreground 120 wineserver --wait; then
         echo "wine_run.sh: wine's processes had not ended 120 s after wineboot (wineserver --wait timed out)" >&2
         return 1
     fi
@@ -138,7 +129,7 @@ fi
 $make_only && exit 0
 
 if [ -n "$dpi" ]; then
-    timeout 120 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+    timeout --foreground 120 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
         >/dev/null 2>&1 || {
         echo "wine_run.sh: could not set the resolution of $WINEPREFIX to $dpi dpi" >&2
         exit 1
