@@ -49,7 +49,7 @@ x_session_start() {
     fi
 }
 
-# x_window_manager_start: starts openbox in the session and waits until it manages the screen; sets
+# x_window_manager_start: starts openbox in the session and waits until it shows windows; sets
 # X_WM_PID. x_session_stop ends it, in a session that this shell joined too.
 x_window_manager_start() {
     openbox --sm-disable >"$X_SESSION_DIR/openbox.log" 2>&1 &
@@ -59,6 +59,24 @@ x_window_manager_start() {
         cat "$X_SESSION_DIR/openbox.log" >&2
         return 1
     fi
+    # openbox says it manages the screen before its start-up is over, and a window that asks to be
+    # shown in that moment is never shown (a loaded build machine shows it). A probe window, tried
+    # again until openbox shows it, tells that its start-up is over.
+    if ! wait_until 60 x_probe_window_shown; then
+        echo "openbox showed no probe window within 60 s; its log:" >&2
+        cat "$X_SESSION_DIR/openbox.log" >&2
+        return 1
+    fi
+}
+
+x_probe_window_shown() {
+    local probe_pid shown=1
+    xmessage -title tarkanis-probe -timeout 10 "window manager probe" >/dev/null 2>&1 &
+    probe_pid=$!
+    wait_until 5 x_window_exists '^tarkanis-probe$' && shown=0
+    stop_process "$probe_pid"
+    wait_until 5 x_window_gone '^tarkanis-probe$' || shown=1
+    return "$shown"
 }
 
 # x_session_save FILE: what another shell needs to join this session (x_session_join) or to end it
