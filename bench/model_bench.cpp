@@ -90,21 +90,36 @@ constexpr std::int64_t LargeFile = std::int64_t { 1 } << 30;
 void readSaveStateCost(benchmark::State& state)
 {
     const ScratchFile file(static_cast<std::uintmax_t>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readSaveState(file.path()));
+    for (auto _ : state) {
+        const Result<ExpectedFile, SaveStateError> loaded = tryReadSaveState(file.path());
+        if (!loaded) {
+            state.SkipWithError(loaded.error().what());
+            break;
+        }
+        benchmark::DoNotOptimize(loaded.value());
+    }
 }
 BENCHMARK(readSaveStateCost)->Arg(SmallFile)->Arg(LargeFile)->Unit(benchmark::kMicrosecond);
 
-// One load and one save, as the editor does them; the save waits for the storage device (fsync), so
-// the wall-clock time is the one that counts.
+// One load and one save, as the editor does them (the save expects the stamp the load gave); the save
+// waits for the storage device (fsync), so the wall-clock time is the one that counts.
 void readAndWriteSaveStateCost(benchmark::State& state)
 {
     const ScratchFile file(static_cast<std::uintmax_t>(state.range(0)));
     std::int16_t score = 0;
     for (auto _ : state) {
-        SaveStateValues values = readSaveState(file.path());
+        Result<ExpectedFile, SaveStateError> loaded = tryReadSaveState(file.path());
+        if (!loaded) {
+            state.SkipWithError(loaded.error().what());
+            break;
+        }
+        SaveStateValues& values = loaded.value().values;
         values.Score = ++score; // a save that changes a byte, as a real one does
-        writeSaveState(file.path(), values);
+        const Result<ExpectedFile, SaveStateError> saved = trySaveState(file.path(), values, loaded.value());
+        if (!saved) {
+            state.SkipWithError(saved.error().what());
+            break;
+        }
     }
 }
 BENCHMARK(readAndWriteSaveStateCost)

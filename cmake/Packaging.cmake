@@ -1,9 +1,8 @@
 # SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The packages of the editor, made by `cpack` in a build tree. For Linux, the Debian package, in a tree
-# configured with CMAKE_INSTALL_PREFIX=/usr (scripts/package.sh does both): the version is
-# project(VERSION); the dependencies come from dpkg-shlibdeps, and the one it cannot see. For Windows,
-# an installer, beside which scripts/package-windows.sh ships the program file it installs.
+# The Windows packages of the editor, made by `cpack` in a build tree: an installer, beside which
+# scripts/package-windows.sh ships the program file it installs. The Debian package is made by
+# Debian's own tools from debian/.
 set(CPACK_PACKAGE_NAME tarkanis-editor)
 set(CPACK_PACKAGE_VENDOR "${TARKANIS_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "${TARKANIS_VENDOR} <${TARKANIS_CONTACT_ADDRESS}>")
@@ -79,37 +78,3 @@ if(WIN32)
     include(CPack)
     return()
 endif()
-
-set(CPACK_GENERATOR DEB)
-# The architecture of the program the package holds, not of the machine that builds it (which CPack
-# would take): Debian's name for the compiler's target, so that a cross build for arm64 makes an
-# _arm64.deb. (Without dpkg-dev no package can be made at all, but the tree still builds.)
-find_program(TARKANIS_DPKG_ARCHITECTURE dpkg-architecture)
-if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE AND CMAKE_CXX_LIBRARY_ARCHITECTURE AND TARKANIS_DPKG_ARCHITECTURE)
-    execute_process(COMMAND ${TARKANIS_DPKG_ARCHITECTURE} --force --host-type ${CMAKE_CXX_LIBRARY_ARCHITECTURE}
-                            --query DEB_HOST_ARCH
-        OUTPUT_VARIABLE deb_host_arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE status)
-    if(NOT status EQUAL 0 OR NOT deb_host_arch)
-        message(FATAL_ERROR "dpkg-architecture knows no Debian architecture for ${CMAKE_CXX_LIBRARY_ARCHITECTURE}")
-    endif()
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_host_arch})
-endif()
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# utils, not games: the package holds a tool for a game's files, not a game.
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The about box's picture is read through Qt's SVG image plugin, which the program loads at run time
-# and so never names among the libraries it needs; dpkg-shlibdeps cannot see it. CPack adds this to
-# what dpkg-shlibdeps finds. Since qt6-svg 6.7.2-5 (Debian 13) the plugin is in a package of its own;
-# before, libqt6svg6 held it. The alternative lets the one package built on Debian 12 find it on both.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-svg-plugins | libqt6svg6 (<< 6.7.2-5~)")
-# Qt runs as a native client on Wayland desktops only with this plugin; without it, XWayland serves.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
-set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-set(CPACK_STRIP_FILES ON)
-# Directories that cmake --install creates would otherwise take the builder's umask.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
-include(CPack)

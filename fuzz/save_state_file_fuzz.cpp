@@ -12,7 +12,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -24,6 +23,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using tarkanis::Result;
 using tarkanis::SaveStateError;
 using tarkanis::SaveStateField;
 using tarkanis::SaveStateFieldMap;
@@ -180,32 +180,27 @@ std::string firstDifference(const Bytes& expected, const Bytes& actual)
 }
 
 // A file shorter than the fields reach is refused as too short, whatever the operation.
-template <typename Operation> void expectTooShort(const char* operation, std::size_t length, Operation call)
+template <typename Value>
+void expectTooShort(const char* operation, std::size_t length, const Result<Value, SaveStateError>& result)
 {
     const std::string context = std::string(operation) + " on a file of " + std::to_string(length) + " bytes";
-    try {
-        call();
-    } catch (const SaveStateError& error) {
-        FUZZ_CHECK(error.kind() == SaveStateError::Kind::TooShort,
-            context + " threw SaveStateError of kind " + std::to_string(static_cast<int>(error.kind())) + ": "
-                + error.what());
-        return;
-    } catch (const std::exception& error) {
-        FUZZ_FAIL("a too-short file throws SaveStateError", context + " threw " + error.what());
-    }
-    FUZZ_FAIL("a too-short file throws SaveStateError", context + " did not throw");
+    if (result)
+        FUZZ_FAIL("a too-short file is refused", context + " succeeded");
+    const SaveStateError& error = result.error();
+    FUZZ_CHECK(error.kind() == SaveStateError::Kind::TooShort,
+        context + " failed with kind " + std::to_string(static_cast<int>(error.kind())) + ": "
+            + error.what());
 }
 
 // A file long enough for the fields is always accepted, whatever its contents.
-template <typename Operation> auto expectAccepted(const char* operation, std::size_t length, Operation call)
+template <typename Value>
+Value expectAccepted(const char* operation, std::size_t length, const Result<Value, SaveStateError>& result)
 {
-    try {
-        return call();
-    } catch (const std::exception& error) {
+    if (!result)
         FUZZ_FAIL("a long enough file is accepted",
             std::string(operation) + " on a file of " + std::to_string(length)
-                + " bytes threw: " + error.what());
-    }
+                + " bytes failed: " + result.error().what());
+    return result.value();
 }
 
 // What a load followed by a save without edits stores: every value as it was, except a negative power,
@@ -229,13 +224,12 @@ void checkShownTextRoundTrip(const SaveStateValues& values)
                 + tarkanis::fuzz::printable(texts[i]) + ", which stores "
                 + (stored ? std::to_string(*stored) : std::string("nothing")));
     }
-    try {
-        const SaveStateValues stored = tarkanis::storedValues(texts);
-        FUZZ_CHECK(stored == expected, "shown texts of " + describe(values) + "store " + describe(stored));
-    } catch (const std::exception& error) {
-        FUZZ_FAIL(
-            "shown texts can be stored", "shown texts of " + describe(values) + "throw: " + error.what());
-    }
+    const Result<SaveStateValues, tarkanis::FieldRangeError> stored = tarkanis::storedValues(texts);
+    if (!stored)
+        FUZZ_FAIL("shown texts can be stored",
+            "shown texts of " + describe(values) + "are refused: " + stored.error().what());
+    FUZZ_CHECK(stored.value() == expected,
+        "shown texts of " + describe(values) + "store " + describe(stored.value()));
 }
 
 SaveStateValues valuesFrom(InputReader& input)
@@ -279,9 +273,8 @@ Bytes contentsFrom(const InputReader& input, std::size_t length)
 
 void checkTooShortFile(const ScratchFile& scratch, const Bytes& original, const SaveStateValues& values)
 {
-    expectTooShort("readSaveState", original.size(), [&] { tarkanis::readSaveState(scratch.path()); });
-    expectTooShort(
-        "writeSaveState", original.size(), [&] { tarkanis::writeSaveState(scratch.path(), values); });
+    expectTooShort("a read", original.size(), tarkanis::tryReadSaveState(scratch.path()));
+    expectTooShort("a save", original.size(), tarkanis::trySaveState(scratch.path(), values));
     const Bytes after = scratch.read();
     FUZZ_CHECK(after == original, "a refused write changed the file: " + firstDifference(original, after));
 }
@@ -289,13 +282,10 @@ void checkTooShortFile(const ScratchFile& scratch, const Bytes& original, const 
 void checkLongEnoughFile(const ScratchFile& scratch, const Bytes& original, const SaveStateValues& values)
 {
     const std::size_t length = original.size();
-    const auto read = [&] {
-        return expectAccepted(
-            "readSaveState", length, [&] { return tarkanis::readSaveState(scratch.path()); });
-    };
+    const auto read
+        = [&] { return expectAccepted("a read", length, tarkanis::tryReadSaveState(scratch.path())).values; };
     const auto write = [&](const SaveStateValues& newValues) {
-        expectAccepted(
-            "writeSaveState", length, [&] { tarkanis::writeSaveState(scratch.path(), newValues); });
+        expectAccepted("a save", length, tarkanis::trySaveState(scratch.path(), newValues));
     };
 
     const SaveStateValues before = read();

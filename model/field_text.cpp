@@ -270,14 +270,15 @@ FieldRangeError::FieldRangeError(FieldId field)
     , m_field(field)
 { }
 
-SaveStateValues storedValues(std::span<const std::string, SaveStateFieldMap.size()> texts)
+Result<SaveStateValues, FieldRangeError> storedValues(
+    std::span<const std::string, SaveStateFieldMap.size()> texts)
 {
     SaveStateValues values;
     for (std::size_t i = 0; i < SaveStateFieldMap.size(); ++i) {
         const FieldId field = SaveStateFieldMap[i].id;
         const std::optional<std::int32_t> value = storedValue(field, texts[i]);
         if (!value)
-            throw FieldRangeError(field);
+            return FieldRangeError(field);
         setFieldValue(values, field, *value);
     }
     return values;

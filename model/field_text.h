@@ -44,8 +44,8 @@ std::string reformattedScoreText(std::string_view text);
 
 std::string clampPowerText(std::string_view text, int max);
 
-// Thrown by storedValues for the first text, in field order, whose value does not fit its field. Its
-// message names the field as the user knows it and gives the range as a box shows it.
+// Why storedValues gives no values: the first text, in field order, whose value does not fit its field.
+// Its message names the field as the user knows it and gives the range as a box shows it.
 class FieldRangeError : public std::runtime_error {
 public:
     explicit FieldRangeError(FieldId field);
@@ -59,6 +59,7 @@ private:
 
 // All nine values from the nine texts, given in field order; checks every text before returning, so a
 // caller that writes only what this returns never writes part of a set.
-SaveStateValues storedValues(std::span<const std::string, SaveStateFieldMap.size()> texts);
+Result<SaveStateValues, FieldRangeError> storedValues(
+    std::span<const std::string, SaveStateFieldMap.size()> texts);
 
 } // namespace tarkanis

@@ -659,17 +659,9 @@ std::variant<FileStamp, Failure> writeFields(
     return after;
 }
 
-// Where a caller takes the failure as an exception.
-[[noreturn]] void raise(const std::filesystem::path& path, Failure failure)
+SaveStateError errorOf(const std::filesystem::path& path, Failure failure)
 {
-    throw SaveStateError(failure.kind, path, failure.message, failure.stamp, failure.values);
-}
-
-FileStamp stampOrRaise(const std::filesystem::path& path, std::variant<FileStamp, Failure> written)
-{
-    if (Failure* failure = std::get_if<Failure>(&written))
-        raise(path, std::move(*failure));
-    return std::get<FileStamp>(written);
+    return SaveStateError(failure.kind, path, failure.message, failure.stamp, failure.values);
 }
 
 } // namespace
@@ -695,45 +687,30 @@ void setFieldValue(SaveStateValues& values, FieldId id, std::int32_t value)
         field.member);
 }
 
-SaveStateValues readSaveState(const std::filesystem::path& path)
+Result<ExpectedFile, SaveStateError> tryReadSaveState(const std::filesystem::path& path)
 {
-    FileStamp ignored;
-    return readSaveState(path, ignored);
+    ExpectedFile loaded;
+    if (Failed failed = readFields(path, loaded.values, loaded.stamp))
+        return errorOf(path, std::move(*failed));
+    return loaded;
 }
 
-SaveStateValues readSaveState(const std::filesystem::path& path, FileStamp& stamp)
-{
-    SaveStateValues values;
-    if (Failed failed = readFields(path, values, stamp))
-        raise(path, std::move(*failed));
-    return values;
-}
-
-FileStamp writeSaveState(const std::filesystem::path& path, const SaveStateValues& values)
-{
-    return stampOrRaise(path, writeFields(path, values, nullptr));
-}
-
-FileStamp writeSaveState(
-    const std::filesystem::path& path, const SaveStateValues& values, const ExpectedFile& expected)
-{
-    return stampOrRaise(path, writeFields(path, values, &expected));
-}
-
-SaveOutcome trySaveState(
+Result<ExpectedFile, SaveStateError> trySaveState(
     const std::filesystem::path& path, const SaveStateValues& values, const ExpectedFile& expected)
 {
     std::variant<FileStamp, Failure> written = writeFields(path, values, &expected);
-    if (const FileStamp* stamp = std::get_if<FileStamp>(&written))
-        return { SaveOutcome::Kind::Written, *stamp, values, false, {} };
-    Failure& failure = std::get<Failure>(written);
-    if (failure.kind == SaveStateError::Kind::ChangedOnDisk && failure.stamp && failure.values)
-        return { SaveOutcome::Kind::ChangedOnDisk, failure.stamp, failure.values,
-            !failure.stamp->sameFileAs(expected.stamp), std::move(failure.message) };
-    // Only a failed write's stamp is the file as this save left it.
-    const bool leftByThisSave = failure.kind == SaveStateError::Kind::WriteFailed;
-    return { SaveOutcome::Kind::Failed, leftByThisSave ? failure.stamp : std::nullopt,
-        leftByThisSave ? failure.values : std::nullopt, false, std::move(failure.message) };
+    if (Failure* failure = std::get_if<Failure>(&written))
+        return errorOf(path, std::move(*failure));
+    return ExpectedFile { std::get<FileStamp>(written), values };
+}
+
+Result<FileStamp, SaveStateError> trySaveState(
+    const std::filesystem::path& path, const SaveStateValues& values)
+{
+    std::variant<FileStamp, Failure> written = writeFields(path, values, nullptr);
+    if (Failure* failure = std::get_if<Failure>(&written))
+        return errorOf(path, std::move(*failure));
+    return std::get<FileStamp>(written);
 }
 
 } // namespace tarkanis

@@ -9,16 +9,18 @@
 //   the user's message and, where the kind has one, a stamp), which the step above passes on: every
 //   way out of a save, the put-back after a failed write among them, stands in its code as a return.
 //   Nothing is thrown inside the model to be caught a few lines up.
-// - trySaveState gives the window's Save that value as a SaveOutcome: Save asks the user about a
-//   change on disk and tries again, which a plain value says as plainly as a loop.
-// - readSaveState and writeSaveState throw it as a SaveStateError, built from the same value. Load
-//   has one thing to do with any failure (show it, keep what the boxes came from), and the tests,
-//   the fuzzer and the benchmarks end a case on a failure: one catch, with the kind, the path and the
-//   message in one object, is simpler for them than a check after every call.
+// - The public calls that a user's action runs (tryReadSaveState for Load, trySaveState for Save, and
+//   storedValues in field_text.h for the check of the nine texts) return a Result (result.h): the
+//   value, or the error with the user's message. The window checks each and catches nothing; Save
+//   asks the user about a change on disk and tries again, which a value says as plainly as a loop.
+// - The error types, SaveStateError and FieldRangeError, derive from std::runtime_error, so that
+//   code which ends a case on any failure (the tests, the fuzzer, the benchmark) can throw them as
+//   they are; nothing in the model or the window throws them.
 // - setFieldValue throws std::out_of_range: a value outside a field's range is the caller's mistake,
 //   not a file's.
 
 #include "file_access.h"
+#include "result.h"
 
 #include <algorithm>
 #include <array>
@@ -136,6 +138,7 @@ constexpr std::int32_t fieldValue(const SaveStateValues& values, FieldId id)
 // The caller keeps value within [lowest(), highest()] of the field; nothing here wraps a value silently.
 void setFieldValue(SaveStateValues& values, FieldId id, std::int32_t value);
 
+// Why a read or a write of a save state failed: its kind, the file and the message for the user.
 class SaveStateError : public std::runtime_error {
 public:
     enum class Kind {
@@ -181,10 +184,9 @@ struct ExpectedFile {
     SaveStateValues values;
 };
 
-// Each of these opens the file for the length of the call only, and throws SaveStateError on any failure.
-SaveStateValues readSaveState(const std::filesystem::path& path);
-// Also gives the stamp of the file that the values came from.
-SaveStateValues readSaveState(const std::filesystem::path& path, FileStamp& stamp);
+// Each call here opens the file for the length of the call only.
+// The file's nine values with its stamp: the version that a save of it then expects.
+Result<ExpectedFile, SaveStateError> tryReadSaveState(const std::filesystem::path& path);
 
 // Writes exactly the bytes of the nine fields in place and returns the file's stamp once they are on the
 // disk. When a write fails, the fields are read back and a byte is put back only where it holds what
@@ -208,38 +210,20 @@ SaveStateValues readSaveState(const std::filesystem::path& path, FileStamp& stam
 // end, with zeros between the cut and the field; where this restores the length seen at opening and the
 // bytes read back are those written (the last field's end, or fields written as zeros past the cut),
 // the save is silent too. A crash or a power loss part-way can still leave some fields new and some
-// old, as any in-place write can. A failure is thrown as SaveStateError; trySaveState returns the same
-// failure.
-FileStamp writeSaveState(const std::filesystem::path& path, const SaveStateValues& values);
-// The same, but refuses with Kind::ChangedOnDisk, before writing anything, when the opened file's stamp or
-// the nine fields' bytes are not those `expected`; the message names what differs. The comparison is
-// made on the descriptor that then writes.
-FileStamp writeSaveState(
+// old, as any in-place write can.
+// Refuses with Kind::ChangedOnDisk, before writing anything, when the opened file's stamp or the nine
+// fields' bytes are not those `expected`; the message names what differs. The comparison is made on the
+// descriptor that then writes. Gives the file's stamp and the values written, for the next save to
+// expect. Of the errors, ChangedOnDisk carries the stamp and, where the file still holds the fields, the
+// values found, for a save that writes anyway to expect, so that a further change is asked about again;
+// WriteFailed the stamp and the values as the failed write left the file, where they could be taken
+// (its own writes moved its times). A field that another program changed during a failed save keeps
+// its earlier value there, so that the next save asks before it writes over that change.
+Result<ExpectedFile, SaveStateError> trySaveState(
     const std::filesystem::path& path, const SaveStateValues& values, const ExpectedFile& expected);
-
-// What a save that expects a stamp came to, for a caller that asks the user before it tries again.
-struct SaveOutcome {
-    enum class Kind {
-        Written,
-        ChangedOnDisk, // nothing written: the file is not the one, or not the version, expected
-        Failed,
-    };
-    Kind kind = Kind::Failed;
-    // Written: the file's stamp now, for the next save to expect. ChangedOnDisk: the stamp found, for a
-    // save that writes anyway to expect, so that a further change is asked about again. Failed: the
-    // stamp as a failed write left the file, when it could be taken (its own writes moved its times).
-    std::optional<FileStamp> stamp;
-    // The nine values that go with the stamp: written, found, or as a failed write left them. A field
-    // that another program changed during a failed save keeps its earlier value here, so that the next
-    // save asks before it writes over that change.
-    std::optional<SaveStateValues> values;
-    // ChangedOnDisk: the name leads to another file than the expected one, not to that file changed.
-    bool anotherFile = false;
-    std::string message; // for the user; empty when written
-};
-
-// writeSaveState with `expected`, its failure given as the outcome instead of thrown.
-SaveOutcome trySaveState(
-    const std::filesystem::path& path, const SaveStateValues& values, const ExpectedFile& expected);
+// The same without a version to expect, for a caller that made the file itself: no program's Save, but
+// the tests', the fuzzer's and the benchmark's, which write files they have just written.
+Result<FileStamp, SaveStateError> trySaveState(
+    const std::filesystem::path& path, const SaveStateValues& values);
 
 } // namespace tarkanis

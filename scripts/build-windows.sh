@@ -36,8 +36,6 @@ toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 # the tree because `git clean` and a fresh clone should not cost a Qt build.
 cache=${TARKANIS_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarkanis-editor}
 
-# shellcheck source=scripts/lib/network_retry.sh
-source "$root/scripts/lib/network_retry.sh"
 # shellcheck source=scripts/lib/jobs.sh
 source "$root/scripts/lib/jobs.sh"
 # shellcheck source=scripts/lib/cross_qt_cache.sh
@@ -93,8 +91,9 @@ fetch_qt_source() {
     derive_source_entries "$apt_dir" || return 1
     local options=(-o Dir::Etc::SourceList="$apt_dir/sources.list"
         -o Dir::Etc::SourceParts="$apt_dir/sources.list.d" -o Dir::State::Lists="$apt_dir/lists"
-        -o Dir::Cache="$apt_dir/cache" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
-    network_retry 3 timeout --foreground --kill-after=30 600 apt-get "${options[@]}" update || {
+        -o Dir::Cache="$apt_dir/cache" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
+        -o Acquire::Retries=3)
+    timeout --foreground --kill-after=30 600 apt-get "${options[@]}" update || {
         echo "apt-get update of the source lists failed (or timed out after 600 s)" >&2
         return 1
     }
@@ -107,7 +106,7 @@ fetch_qt_source() {
             "run this again." >&2
         return 1
     fi
-    (cd "$folder" && network_retry 3 timeout --foreground --kill-after=30 900 apt-get "${options[@]}" source --only-source \
+    (cd "$folder" && timeout --foreground --kill-after=30 900 apt-get "${options[@]}" source --only-source \
         "qt6-base=$qt_version") || {
         echo "apt-get source qt6-base=$qt_version failed (or timed out after 900 s)" >&2
         return 1

@@ -16,7 +16,17 @@ cmake --preset coverage
 cmake --build --preset coverage
 # Counts from an earlier run would add to this one's.
 find "$build_dir" -name '*.gcda' -delete
-ctest --preset coverage
+# The permission tests' child processes run as another user, who cannot write the build tree: they
+# write their counts below this folder instead, open to every user as /tmp is, and they are merged in.
+child_counts=$(mktemp -d "${TMPDIR:-/tmp}/tarkanis-child-coverage.XXXXXX")
+trap 'rm -rf "$child_counts"' EXIT
+chmod 1777 "$child_counts"
+TARKANIS_CHILD_COVERAGE="$child_counts" ctest --preset coverage
+# Each child's counts mirror the build tree's paths below the folder (GCOV_PREFIX).
+if [[ -d "$child_counts$build_dir" ]]; then
+    gcov-tool merge -o "$child_counts/merged" "$build_dir" "$child_counts$build_dir"
+    cp -R "$child_counts/merged/." "$build_dir/"
+fi
 report="$build_dir/coverage"
 mkdir -p "$report"
 options=(--root "$root" --object-directory "$build_dir" --filter 'model/' --filter 'ui/'

@@ -8,18 +8,14 @@
 #   fuzz     building and running the fuzz targets with clang
 #   coverage test, and gcovr, which reports which lines the test suite runs (scripts/coverage.sh)
 #   wayland  the window tests as native Wayland clients (with test, which builds them)
-#   package  run, and making the Debian package
-#   package-check  checking the package: its linters, a fresh root to install it in, an X server
+#   package  building the Debian package here (dpkg-buildpackage), without its tests
+#   package-check  Debian's tools that build, check, install and reproduce the package in clean roots
+#            of their own (tests/debian/check_debian.sh), and qemu-user for the arm64 root
 #   windows  cross-building the editor for Windows, its tests under wine and its Windows packages
 #   windows-source  fetching Debian's source of the host's Qt alone (scripts/build-windows.sh --fetch-source)
 #   windows-check  the Windows program's checks in an X server under wine (with windows)
 #   new-user the check that types the README's commands into a terminal as a new user would, in fresh
 #            roots made by mmdebstrap (tests/debian/new_user_run.sh)
-#   arm64    making the arm64 package here (scripts/package-arm64.sh) and checking it in an arm64 root:
-#            qemu-user and debootstrap
-#   cross-arm64  cross-building for arm64: adds the arm64 architecture to dpkg and installs Debian's
-#            cross compilers with the arm64 Qt; only inside the root that scripts/package-arm64.sh
-#            makes for it (TARKANIS_CROSS_ROOT=1), never on the machine itself
 # Usage: scripts/install-deps.sh PURPOSE...
 set -euo pipefail
 # Ctrl+C ends the whole run at once, even when apt-get, which catches it, exits by itself instead.
@@ -46,8 +42,11 @@ test=(
 fuzz=(clang libclang-rt-dev make cmake)
 coverage=("${test[@]}" gcovr)
 wayland=(weston qt6-wayland)
-package=("${run[@]}" dpkg-dev file)
-package_check=("${x_session[@]}" lintian debootstrap desktop-file-utils appstream)
+package=("${run[@]}" dpkg-dev debhelper fakeroot)
+package_check=(
+    "${package[@]}" sbuild mmdebstrap uidmap autopkgtest piuparts reprotest disorderfs faketime lintian
+    qemu-user-static git xz-utils
+)
 # The host's Qt builds the tools that run during the build and serves as the cross Qt's host tools;
 # GoogleTest comes as source, to be built for Windows.
 windows=(
@@ -57,22 +56,14 @@ windows=(
 windows_check=("${x_session[@]}" imagemagick fonts-wine time)
 # apt-get source unpacks with dpkg-source; the host's Qt names the version.
 windows_source=(qt6-base-dev dpkg-dev xz-utils)
-arm64=(qemu-user-static debootstrap)
 new_user=(mmdebstrap tmux xdotool git)
-# The host's Qt serves for its tools and the icon renderer, which run during the build; qemu-user runs
-# the arm64 tests; GoogleTest comes as source, to be built for arm64.
-cross_arm64=(
-    "${package[@]}" qt6-base-dev-tools crossbuild-essential-arm64 qemu-user-static googletest
-    qt6-base-dev:arm64 qt6-svg-dev:arm64 libgl-dev:arm64 fonts-dejavu-extra
-)
 
 if [ $# -eq 0 ]; then
     echo "Usage: $0 PURPOSE...   (run, test, fuzz, coverage, wayland, package, package-check, windows, windows-source," \
-        "windows-check, new-user, arm64, cross-arm64)" >&2
+        "windows-check, new-user)" >&2
     exit 2
 fi
 packages=()
-foreign_arch=
 for purpose in "$@"; do
     case "$purpose" in
         run) packages+=("${run[@]}") ;;
@@ -85,33 +76,14 @@ for purpose in "$@"; do
         windows) packages+=("${windows[@]}") ;;
         windows-source) packages+=("${windows_source[@]}") ;;
         windows-check) packages+=("${windows_check[@]}") ;;
-        arm64) packages+=("${arm64[@]}") ;;
         new-user) packages+=("${new_user[@]}") ;;
-        cross-arm64)
-            packages+=("${cross_arm64[@]}")
-            foreign_arch=arm64
-            ;;
         *)
             echo "$0: no such purpose: $purpose (run, test, fuzz, coverage, wayland, package, package-check, windows," \
-                "windows-source, windows-check, new-user, arm64, cross-arm64)" >&2
+                "windows-source, windows-check, new-user)" >&2
             exit 2
             ;;
     esac
 done
-
-# A foreign architecture changes what every later apt call of the machine does, so it is added only
-# inside a root made for it.
-new_arch=false
-if [ -n "$foreign_arch" ] && ! dpkg --print-foreign-architectures | grep -qx "$foreign_arch"; then
-    if [ "${TARKANIS_CROSS_ROOT:-}" != 1 ]; then
-        echo "$0: cross-$foreign_arch would add the $foreign_arch architecture to this machine's dpkg;" \
-            "scripts/package-$foreign_arch.sh does it in a root of its own" >&2
-        exit 2
-    fi
-    echo "Adding the $foreign_arch architecture to dpkg"
-    dpkg --add-architecture "$foreign_arch"
-    new_arch=true
-fi
 
 # The packages named that are not installed, one a line, each once.
 not_installed() {
@@ -128,7 +100,7 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo=(sudo)
 fi
 
-[ ${#missing[@]} -eq 0 ] && ! $new_arch && exit 0
+[ ${#missing[@]} -eq 0 ] && exit 0
 
 [ ${#missing[@]} -gt 0 ] && echo "Installing${sudo[*]:+ (with sudo)}: ${missing[*]}"
 # Others may be using apt on the same machine: its lock is waited for, for 15 minutes at most. apt

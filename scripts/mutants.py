@@ -10,11 +10,16 @@ and the windows' tests) run first; only a mutant they miss runs the end-to-end t
 caught when a test fails or times out, survived when none does, stale when its text no longer occurs
 exactly once in the file, and unbuilt when the compiler refuses it (rewrite such a mutant).
 
-Usage: scripts/mutants.py [--scratch DIR] [--only TEXT] [--timeout SECONDS] [--no-e2e] [--list]
+A row whose catch depends on the Qt that the tree builds against names those versions with
+`qt: >=6.8` (or <, <=, >, == and a version): built against another Qt, its survival is expected and
+counts as such, not as a survivor to explain. The Qt is the one the scratch build's CMake found.
+
+Usage: scripts/mutants.py [--scratch DIR] [--only TEXT] [--timeout SECONDS] [--jobs N] [--no-e2e] [--list]
   --only TEXT  runs only the mutants whose file or bug contains TEXT (several --only: any of them)
 """
 
 import argparse
+import operator
 import os
 import re
 import shutil
@@ -42,6 +47,25 @@ class Mutant:
     new: str
     bug: str = ""
     equivalent: str = ""
+    qt: str = ""  # the Qt versions whose tests catch it, as `>=6.8`; empty: every Qt's
+
+
+QT_COMPARISONS = {">=": operator.ge, "<=": operator.le, "==": operator.eq, ">": operator.gt, "<": operator.lt}
+
+
+def parse_qt_condition(text):
+    """`>=6.8` as (operator, (6, 8)); None when the text is no such condition."""
+    match = re.fullmatch(r"\s*(>=|<=|==|>|<)\s*(\d+(?:\.\d+)*)\s*", text)
+    if not match:
+        return None
+    return QT_COMPARISONS[match.group(1)], tuple(int(part) for part in match.group(2).split("."))
+
+
+def qt_matches(condition, version):
+    """Whether the Qt `version` (a tuple of numbers) meets the row's condition; compared on as many
+    parts as the condition gives, so that 6.8.2 meets `==6.8`."""
+    compare, wanted = parse_qt_condition(condition)
+    return compare(tuple(version[:len(wanted)]), wanted)
 
 
 def unescape(text):
@@ -58,8 +82,10 @@ def read_table(path):
         missing = [key for key in ("file", "from", "to") if key not in block]
         if missing or ("bug" not in block and "equivalent" not in block):
             sys.exit(f"{path}:{start}: a mutant needs file, from, to and bug or equivalent")
+        if "qt" in block and ("bug" not in block or parse_qt_condition(block["qt"]) is None):
+            sys.exit(f"{path}:{start}: `qt:` needs a bug and a condition such as >=6.8")
         mutants.append(Mutant(start, block["file"], unescape(block["from"]), unescape(block["to"]),
-                              block.get("bug", ""), block.get("equivalent", "")))
+                              block.get("bug", ""), block.get("equivalent", ""), block.get("qt", "")))
 
     for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
         if line.startswith("#"):
@@ -69,8 +95,8 @@ def read_table(path):
             block = {}
             continue
         key, sep, value = line.partition(": ")
-        if not sep or key not in ("file", "from", "to", "bug", "equivalent"):
-            sys.exit(f"{path}:{number}: expected 'file|from|to|bug|equivalent: TEXT'")
+        if not sep or key not in ("file", "from", "to", "bug", "equivalent", "qt"):
+            sys.exit(f"{path}:{number}: expected 'file|from|to|bug|equivalent|qt: TEXT'")
         if not block:
             start = number
         block[key] = value
@@ -106,11 +132,12 @@ def failed_tests(output):
 
 
 class Scratch:
-    def __init__(self, folder, timeout):
+    def __init__(self, folder, timeout, jobs):
         self.folder = folder
         self.source = folder / "source"
         self.build = folder / "build"
         self.timeout = timeout
+        self.jobs = jobs
 
     def sync(self):
         """Copies the tree's files (those git knows or would add) whose contents differ, and removes the
@@ -131,7 +158,7 @@ class Scratch:
         # Through the copy's own mutants preset, which builds into self.build beside the copy.
         output = ""
         for command in (["cmake", "--preset", "mutants"], ["cmake", "--build", "--preset", "mutants",
-                                                            "--parallel", str(os.cpu_count() or 2)]):
+                                                            "--parallel", str(self.jobs)]):
             status, step = run(command, self.source, self.timeout * 4)
             output += step
             if status != 0:
@@ -140,10 +167,25 @@ class Scratch:
 
     def test(self, select):
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        command = ["ctest", "--output-on-failure", "--parallel", str(os.cpu_count() or 2),
+        command = ["ctest", "--output-on-failure", "--parallel", str(self.jobs),
                    "--timeout", str(self.timeout), *select]
         status, output = run(command, self.build, self.timeout * 3, env)
         return status, output
+
+    def qt_version(self):
+        """The version of the Qt that the build found, as a tuple of numbers, read from the package
+        version file beside the Qt6Core_DIR of its cache; None when the build has no Qt."""
+        cache = self.build / "CMakeCache.txt"
+        found = re.search(r"^Qt6Core_DIR:PATH=(.*)$", cache.read_text(errors="replace"), re.M)
+        if not found:
+            return None
+        folder = Path(found.group(1))
+        # Qt 6.4 sets it in Qt6CoreConfigVersionImpl.cmake, which Qt6CoreConfigVersion.cmake includes.
+        for config in sorted(folder.glob("Qt6CoreConfigVersion*.cmake")):
+            version = re.search(r'set\(PACKAGE_VERSION "(\d+(?:\.\d+)*)"\)', config.read_text(errors="replace"))
+            if version:
+                return tuple(int(part) for part in version.group(1).split("."))
+        sys.exit(f"no PACKAGE_VERSION in {folder}/Qt6CoreConfigVersion*.cmake")
 
 
 def main():
@@ -151,6 +193,8 @@ def main():
     parser.add_argument("--scratch", type=Path, default=ROOT / "build-mutants")
     parser.add_argument("--only", action="append", default=[])
     parser.add_argument("--timeout", type=int, default=120, help="seconds for one test (default 120)")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2,
+                        help="parallel build and test jobs (default: every CPU)")
     parser.add_argument("--no-e2e", action="store_true", help="never run the end-to-end tests")
     parser.add_argument("--list", action="store_true", help="only check and list the table")
     args = parser.parse_args()
@@ -166,13 +210,14 @@ def main():
             stale.append((mutant, count))
     if args.list:
         for mutant in mutants:
-            print(f"{mutant.file}: {mutant.bug or 'equivalent: ' + mutant.equivalent}")
+            qt = f" (qt {mutant.qt})" if mutant.qt else ""
+            print(f"{mutant.file}: {mutant.bug or 'equivalent: ' + mutant.equivalent}{qt}")
         for mutant, count in stale:
             print(f"STALE {TABLE.name}:{mutant.line} {mutant.file}: the text occurs {count} times")
         print(f"{len(mutants)} mutants, {len(stale)} stale")
         return 1 if stale else 0
 
-    scratch = Scratch(args.scratch.resolve(), args.timeout)
+    scratch = Scratch(args.scratch.resolve(), args.timeout, args.jobs)
     print(f"Copying the tree to {scratch.source} and building it", flush=True)
     scratch.sync()
     built, output = scratch.build_tree()
@@ -183,8 +228,11 @@ def main():
     if status != 0:
         print(output[-4000:])
         sys.exit("the unchanged tree fails its tests: " + ", ".join(failed_tests(output)))
+    qt = scratch.qt_version()
+    qt_text = ".".join(map(str, qt)) if qt else "none"
+    print(f"Built against Qt {qt_text}", flush=True)
 
-    results = {"caught": 0, "survived": 0, "stale": 0, "unbuilt": 0}
+    results = {"caught": 0, "survived": 0, "expected": 0, "stale": 0, "unbuilt": 0}
     survivors = []
     started = time.monotonic()
     for number, mutant in enumerate(mutants, 1):
@@ -207,7 +255,13 @@ def main():
             status, output = scratch.test(["-E", f"{NOT_RUN}|{E2E}"])
             if status == 0 and not args.no_e2e:
                 status, output = scratch.test(["-R", E2E, *E2E_AGAIN])
-            if status == 0:
+            # Another Qt's tests catch it: here its survival is what the row says.
+            elsewhere = bool(mutant.qt) and (qt is None or not qt_matches(mutant.qt, qt))
+            if status == 0 and elsewhere:
+                results["expected"] += 1
+                print(f"{where}: survived as expected on Qt {qt_text} (caught on qt {mutant.qt}): {label}",
+                      flush=True)
+            elif status == 0:
                 results["survived"] += 1
                 survivors.append((mutant, label))
                 print(f"{where}: SURVIVED: {label}", flush=True)
@@ -220,7 +274,8 @@ def main():
 
     minutes = (time.monotonic() - started) / 60
     print(f"\n{len(mutants)} mutants in {minutes:.1f} min: {results['caught']} caught, "
-          f"{results['survived']} survived, {results['stale']} stale, {results['unbuilt']} do not build")
+          f"{results['survived']} survived, {results['expected']} survived as their Qt condition expects, "
+          f"{results['stale']} stale, {results['unbuilt']} do not build")
     unexplained = [(m, label) for m, label in survivors if not m.equivalent]
     for mutant, label in survivors:
         print(f"  survived: {mutant.file} ({TABLE.name}:{mutant.line}): {label}")

@@ -10,7 +10,7 @@
 # Each package gets its SHA-256 beside it (NAME.sha256, as sha256sum -c reads it), printed as well.
 # With TARKANIS_WINDOWS_PACKAGES set to a file's path, that file is written with the packages' paths,
 # for the shell to source: installer=PATH and program=PATH. SOURCE_DATE_EPOCH, when set, dates what
-# the packages hold; otherwise the newest entry of packaging/changelog does, so that two builds of one
+# the packages hold; otherwise the newest entry of debian/changelog does, so that two builds of one
 # commit give the same bytes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +19,7 @@ dist_dir="$root/dist"
 
 # The times that strip writes into the program and that rcc compiles into it, instead of the build's.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog --file "$root/packaging/changelog" --show-field Timestamp)
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog --file "$root/debian/changelog" --show-field Timestamp)
 fi
 export SOURCE_DATE_EPOCH
 export TZ=UTC LC_ALL=C.UTF-8

@@ -42,7 +42,9 @@ foreach(i RANGE ${last})
     foreach(group RANGE ${lastGroup})
         string(JSON fragments ERROR_VARIABLE noFragments GET "${target}" compileGroups ${group}
             compileCommandFragments)
-        if(NOT noFragments AND fragments MATCHES "-Werror|/WX")
+        # -Werror alone turns every warning into an error; -Werror=NAME (Debian's flags carry
+        # -Werror=format-security) only the one it names, which a distribution chooses itself.
+        if(NOT noFragments AND fragments MATCHES "(-Werror|/WX)[ \"]")
             list(APPEND failures "${name} is compiled with warnings as errors")
         endif()
     endforeach()

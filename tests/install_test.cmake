@@ -3,10 +3,9 @@
 cmake_minimum_required(VERSION 3.25)
 # Installs the build into a scratch prefix and checks what a desktop and a distribution look for: the
 # executable, the desktop entry and the AppStream metainfo (each passing its validator, and naming the
-# installed executable, icons and entry), the hicolor icons at their sizes, the manual page and the
-# package documents.
+# installed executable, icons and entry), the hicolor icons at their sizes and the manual page.
 # Usage: cmake [-DBUILD_DIR=...] -DSCRATCH=... [-DAPP_ID=...] -DBINDIR=... -DDATADIR=... -DMANDIR=...
-#        -DDOCDIR=... -P install_test.cmake
+#        -P install_test.cmake
 # With BUILD_DIR, that build is installed into the scratch prefix first and removed after a pass;
 # without it, SCRATCH is a prefix that already holds the files (a package's, unpacked) and is left as
 # it is. Without APP_ID, the application id is the name of the one desktop entry there.
@@ -56,8 +55,7 @@ endfunction()
 set(entry "${SCRATCH}/${DATADIR}/applications/${APP_ID}.desktop")
 set(metainfo "${SCRATCH}/${DATADIR}/metainfo/${APP_ID}.metainfo.xml")
 set(manual "${SCRATCH}/${MANDIR}/man1/tarkanis-editor.1.gz")
-foreach(path IN ITEMS "${entry}" "${metainfo}" "${manual}" "${SCRATCH}/${DOCDIR}/copyright"
-        "${SCRATCH}/${DOCDIR}/changelog.gz")
+foreach(path IN ITEMS "${entry}" "${metainfo}" "${manual}")
     if(NOT EXISTS "${path}")
         fail("not installed: ${path}")
     endif()

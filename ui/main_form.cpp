@@ -212,21 +212,19 @@ void MainForm::mnuLoad_Click()
         return;
     }
 
-    SaveStateValues values;
-    try {
-        values = readSaveState(toPath(ComDlg.fileName()), m_fileStamp);
-    } catch (const SaveStateError& error) {
+    const Result<ExpectedFile, SaveStateError> loaded = tryReadSaveState(toPath(ComDlg.fileName()));
+    if (!loaded) {
         // Keep the name of the file the boxes came from, so that Save can never write them elsewhere.
         ComDlg.setFileName(loadedBefore);
-        showFailure(fromModel(error.what()));
+        showFailure(fromModel(loaded.error().what()));
         return;
     }
-    m_fileValues = values;
 
+    m_file = loaded.value();
     Picture1->setEnabled(true);
     mnuSave->setEnabled(true);
     for (const FieldBox& entry : FieldBoxes)
-        (this->*entry.box)->setProgramText(fromModel(shownText(entry.field, values)));
+        (this->*entry.box)->setProgramText(fromModel(shownText(entry.field, m_file.values)));
 }
 
 void MainForm::mnuSave_Click()
@@ -235,40 +233,51 @@ void MainForm::mnuSave_Click()
     for (std::size_t i = 0; i < FieldBoxes.size(); ++i)
         texts[i] = (this->*FieldBoxes[i].box)->text().toStdString();
 
-    SaveStateValues values;
-    try {
-        // All nine values are checked before a byte is written, so a bad one cannot leave some written.
-        values = storedValues(texts);
-    } catch (const FieldRangeError& error) {
-        showFailure(fromModel(error.what()) + QStringLiteral(" Nothing was saved."));
+    // All nine values are checked before a byte is written, so a bad one cannot leave some written.
+    const Result<SaveStateValues, FieldRangeError> values = storedValues(texts);
+    if (!values) {
+        showFailure(fromModel(values.error().what()) + QStringLiteral(" Nothing was saved."));
         return;
     }
 
+    // The version of the file that an error found or left, when it gives both its stamp and its values.
+    const auto versionOf = [](const SaveStateError& error) -> std::optional<ExpectedFile> {
+        if (error.stamp() && error.values())
+            return ExpectedFile { *error.stamp(), *error.values() };
+        return std::nullopt;
+    };
     const std::filesystem::path path = toPath(ComDlg.fileName());
-    SaveOutcome outcome = trySaveState(path, values, { m_fileStamp, m_fileValues });
-    while (outcome.kind == SaveOutcome::Kind::ChangedOnDisk) {
+    ExpectedFile expected = m_file;
+    Result<ExpectedFile, SaveStateError> saved = trySaveState(path, values.value(), expected);
+    // Without the fields (a file cut short of them) there is nothing to write over: that change is told,
+    // not asked about.
+    while (
+        !saved && saved.error().kind() == SaveStateError::Kind::ChangedOnDisk && versionOf(saved.error())) {
+        const SaveStateError& changed = saved.error();
         // A name that leads to another file now is asked about as such: the file it names is not the
         // one whose values the boxes show.
-        const QString consequence = outcome.anotherFile
-            ? QStringLiteral("\r\nSaving writes the nine values shown into that file.")
-            : QStringLiteral("\r\nSaving writes the nine values shown over that change.");
-        if (!m_interaction.confirmSave(this, MessageTitle, fromModel(outcome.message) + consequence))
+        const QString consequence = changed.stamp()->sameFileAs(expected.stamp)
+            ? QStringLiteral("\r\nSaving writes the nine values shown over that change.")
+            : QStringLiteral("\r\nSaving writes the nine values shown into that file.");
+        if (!m_interaction.confirmSave(this, MessageTitle, fromModel(changed.what()) + consequence))
             return;
         // Expect exactly what the question was about, so that a further change asks again.
-        outcome = trySaveState(path, values, { *outcome.stamp, *outcome.values });
+        expected = *versionOf(changed);
+        saved = trySaveState(path, values.value(), expected);
     }
-    // A failed write's own bytes changed the file's times; that is no change of another program's. A
-    // save whose values went into a file that the name no longer leads to gives no stamp: the next Save
-    // then finds the name's new file unlike the one expected and asks, as after any change on disk.
-    if (outcome.stamp && outcome.values) {
-        m_fileStamp = *outcome.stamp;
-        m_fileValues = *outcome.values;
-    }
-    if (outcome.kind == SaveOutcome::Kind::Failed) {
+    if (!saved) {
+        // A failed write's own bytes changed the file's times; that is no change of another program's,
+        // so the next Save expects the file as the failed one left it. Only a failed write leaves a
+        // version of this save's own. A save whose values went into a file that the name no longer
+        // leads to gives none: the next Save then finds the name's new file unlike the one expected
+        // and asks, as after any change on disk.
+        if (saved.error().kind() == SaveStateError::Kind::WriteFailed && versionOf(saved.error()))
+            m_file = *versionOf(saved.error());
         // The boxes keep what the user typed, so nothing is lost and Save can be tried again.
-        showFailure(fromModel(outcome.message));
+        showFailure(fromModel(saved.error().what()));
         return;
     }
+    m_file = saved.value();
 
     for (std::size_t i = 0; i < FieldBoxes.size(); ++i) {
         if (displayKind(FieldBoxes[i].field) == DisplayKind::ScaledScore)

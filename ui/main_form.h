@@ -93,8 +93,7 @@ private:
     QPointer<AboutBox> m_aboutBox;
     // The file the boxes came from, as it was when it was loaded or last saved by this window, and what
     // its nine fields held then: Save asks before writing over any change another program made since.
-    FileStamp m_fileStamp;
-    SaveStateValues m_fileValues;
+    ExpectedFile m_file;
     QWidget* m_client = nullptr;
     std::vector<QWidget*> m_controls; // in the order of Controls
     qreal m_scaleFactor = 1.0;

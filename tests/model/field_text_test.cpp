@@ -405,7 +405,9 @@ TEST(StoredValues, TurnsAllNineTexts)
     expected.MaxAPower = 40;
     expected.BossPower = 50;
     expected.MaxBossPower = 60;
-    EXPECT_EQ(storedValues(goodTexts), expected);
+    const Result<SaveStateValues, FieldRangeError> stored = storedValues(goodTexts);
+    ASSERT_TRUE(stored) << stored.error().what();
+    EXPECT_EQ(stored.value(), expected);
 }
 
 struct MisfitCase {
@@ -417,20 +419,18 @@ struct MisfitCase {
 
 class StoredValuesMisfit : public ::testing::TestWithParam<MisfitCase> { };
 
-TEST_P(StoredValuesMisfit, ThrowsForTheFirstTextThatDoesNotFit)
+TEST_P(StoredValuesMisfit, NamesTheFirstTextThatDoesNotFit)
 {
     Texts texts = goodTexts;
     for (const auto& [field, text] : GetParam().changes)
         texts[static_cast<std::size_t>(field)] = text;
-    try {
-        storedValues(texts);
-        FAIL() << "no FieldRangeError";
-    } catch (const FieldRangeError& error) {
-        EXPECT_EQ(error.field(), GetParam().expected);
-        EXPECT_EQ(error.range().lowest, shownRange(GetParam().expected).lowest);
-        EXPECT_EQ(error.range().highest, shownRange(GetParam().expected).highest);
-        EXPECT_EQ(std::string(error.what()), GetParam().message);
-    }
+    const Result<SaveStateValues, FieldRangeError> stored = storedValues(texts);
+    ASSERT_FALSE(stored) << "no FieldRangeError";
+    const FieldRangeError& error = stored.error();
+    EXPECT_EQ(error.field(), GetParam().expected);
+    EXPECT_EQ(error.range().lowest, shownRange(GetParam().expected).lowest);
+    EXPECT_EQ(error.range().highest, shownRange(GetParam().expected).highest);
+    EXPECT_EQ(std::string(error.what()), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoredValuesMisfit,

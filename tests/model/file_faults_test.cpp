@@ -671,27 +671,34 @@ TEST_P(ChangedDuringAFailingSave, PutsBackOnlyItsOwnBytesAndNamesTheOtherProgram
     };
     faults.write = { .firstFailingCall = 5, .failingCalls = 1, .mode = GetParam(), .error = IoError };
 
-    const SaveOutcome outcome = trySaveState(path, changed(values), { test::statStamp(path), values });
+    const Result<ExpectedFile, SaveStateError> outcome
+        = trySaveState(path, changed(values), { test::statStamp(path), values });
 
-    EXPECT_EQ(outcome.kind, SaveOutcome::Kind::Failed) << outcome.message;
-    EXPECT_NE(outcome.message.find(IoErrorText
+    ASSERT_FALSE(outcome);
+    const SaveStateError& error = outcome.error();
+    const std::string message = error.what();
+    EXPECT_EQ(error.kind(), SaveStateError::Kind::WriteFailed) << message;
+    EXPECT_NE(message.find(IoErrorText
                   + ". Another program changed Score and Max A. Power while "
                     "the file was being saved; those values stay as it wrote "
                     "them. Every other value is as it was."),
         std::string::npos)
-        << outcome.message;
-    EXPECT_EQ(outcome.message.find("left as it was"), std::string::npos) << outcome.message;
+        << message;
+    EXPECT_EQ(message.find("left as it was"), std::string::npos) << message;
     EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));
     // The next save expects the earlier values in the fields that the other program changed, so that
     // it asks before it writes over them.
-    ASSERT_TRUE(outcome.stamp);
-    ASSERT_TRUE(outcome.values);
-    EXPECT_EQ(*outcome.values, values);
+    ASSERT_TRUE(error.stamp());
+    ASSERT_TRUE(error.values());
+    EXPECT_EQ(*error.values(), values);
     faults = {};
-    const SaveOutcome next = trySaveState(path, changed(values), { *outcome.stamp, *outcome.values });
-    EXPECT_EQ(next.kind, SaveOutcome::Kind::ChangedOnDisk) << next.message;
-    EXPECT_NE(next.message.find(": Score and Max A. Power are not as loaded."), std::string::npos)
-        << next.message;
+    const Result<ExpectedFile, SaveStateError> next
+        = trySaveState(path, changed(values), { *error.stamp(), *error.values() });
+    ASSERT_FALSE(next);
+    EXPECT_EQ(next.error().kind(), SaveStateError::Kind::ChangedOnDisk) << next.error().what();
+    EXPECT_NE(std::string(next.error().what()).find(": Score and Max A. Power are not as loaded."),
+        std::string::npos)
+        << next.error().what();
 }
 
 INSTANTIATE_TEST_SUITE_P(FifthWrite, ChangedDuringAFailingSave,
@@ -725,17 +732,21 @@ TEST_F(FileFaults, AfterASaveThatFailedPartWayTheNextAsksNothingAboutItsOwnWrite
 {
     faults.write
         = { .firstFailingCall = 3, .failingCalls = Forever, .mode = Fault::Mode::Error, .error = IoError };
-    const SaveOutcome failed = trySaveState(path, changed(values), { test::statStamp(path), values });
-    ASSERT_EQ(failed.kind, SaveOutcome::Kind::Failed) << failed.message;
+    const Result<ExpectedFile, SaveStateError> failed
+        = trySaveState(path, changed(values), { test::statStamp(path), values });
+    ASSERT_FALSE(failed);
+    const SaveStateError& error = failed.error();
+    ASSERT_EQ(error.kind(), SaveStateError::Kind::WriteFailed) << error.what();
     ASSERT_EQ(readSaveState(path).Score, changed(values).Score) << "the first two fields stayed written";
-    ASSERT_TRUE(failed.stamp);
-    ASSERT_TRUE(failed.values);
-    EXPECT_EQ(*failed.stamp, test::statStamp(path));
-    EXPECT_EQ(*failed.values, readSaveState(path));
+    ASSERT_TRUE(error.stamp());
+    ASSERT_TRUE(error.values());
+    EXPECT_EQ(*error.stamp(), test::statStamp(path));
+    EXPECT_EQ(*error.values(), readSaveState(path));
 
     faults = {};
-    const SaveOutcome next = trySaveState(path, changed(values), { *failed.stamp, *failed.values });
-    EXPECT_EQ(next.kind, SaveOutcome::Kind::Written) << next.message;
+    const Result<ExpectedFile, SaveStateError> next
+        = trySaveState(path, changed(values), { *error.stamp(), *error.values() });
+    EXPECT_TRUE(next) << next.error().what();
     EXPECT_TRUE(sameBytes(test::withFields(original, changed(values)), test::readFile(path)));
 }
 
@@ -938,9 +949,10 @@ TEST_F(FileFaults, ASameLengthRewriteJustBeforeTheFirstWriteGetsTheValuesShown)
         if (call == 1)
             test::writeFile(path, theirs);
     };
-    const SaveOutcome outcome = trySaveState(path, changed(values), { test::statStamp(path), values });
+    const Result<ExpectedFile, SaveStateError> outcome
+        = trySaveState(path, changed(values), { test::statStamp(path), values });
 
-    EXPECT_EQ(outcome.kind, SaveOutcome::Kind::Written) << outcome.message;
+    EXPECT_TRUE(outcome) << outcome.error().what();
     EXPECT_TRUE(sameBytes(test::withFields(theirs, changed(values)), test::readFile(path)));
 }
 
@@ -1069,27 +1081,32 @@ TEST_P(NameChangedWhileRead, IsToldAsWhatTheNameLeadsToNow)
         }
     };
 
-    const SaveOutcome outcome = trySaveState(path, changed(values), { test::statStamp(path), values });
+    const FileStamp expected = test::statStamp(path);
+    const Result<ExpectedFile, SaveStateError> outcome
+        = trySaveState(path, changed(values), { expected, values });
     if (nameKept)
         GTEST_SKIP() << "the name of a file removed while it is open stays until it is closed (wine)";
 
     EXPECT_TRUE(faults.writes.empty());
+    ASSERT_FALSE(outcome);
+    const SaveStateError& error = outcome.error();
     if (how == How::RenamedOver) {
-        EXPECT_EQ(outcome.kind, SaveOutcome::Kind::ChangedOnDisk) << outcome.message;
-        EXPECT_TRUE(outcome.anotherFile);
-        EXPECT_EQ(outcome.message,
+        EXPECT_EQ(error.kind(), SaveStateError::Kind::ChangedOnDisk) << error.what();
+        EXPECT_EQ(std::string(error.what()),
             "The name " + test::quoted(path) + " now stands for another file than the one loaded.");
-        ASSERT_TRUE(outcome.stamp);
-        ASSERT_TRUE(outcome.values);
-        EXPECT_EQ(*outcome.stamp, test::statStamp(path));
-        EXPECT_EQ(*outcome.values, readSaveState(path));
+        ASSERT_TRUE(error.stamp());
+        ASSERT_TRUE(error.values());
+        EXPECT_FALSE(error.stamp()->sameFileAs(expected)) << "asked about as another file";
+        EXPECT_EQ(*error.stamp(), test::statStamp(path));
+        EXPECT_EQ(*error.values(), readSaveState(path));
         faults = {};
-        const SaveOutcome over = trySaveState(path, changed(values), { *outcome.stamp, *outcome.values });
-        EXPECT_EQ(over.kind, SaveOutcome::Kind::Written) << over.message;
+        const Result<ExpectedFile, SaveStateError> over
+            = trySaveState(path, changed(values), { *error.stamp(), *error.values() });
+        EXPECT_TRUE(over) << over.error().what();
         EXPECT_TRUE(sameBytes(test::withFields(theirs, changed(values)), test::readFile(path)));
     } else {
-        EXPECT_EQ(outcome.kind, SaveOutcome::Kind::Failed) << outcome.message;
-        EXPECT_EQ(outcome.message,
+        EXPECT_NE(error.kind(), SaveStateError::Kind::ChangedOnDisk) << error.what();
+        EXPECT_EQ(std::string(error.what()),
             "Another program removed or moved the file " + test::quoted(path)
                 + " while it was being saved, so no file has that name now. Nothing was written.");
         EXPECT_FALSE(fs::exists(path));

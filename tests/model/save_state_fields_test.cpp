@@ -598,6 +598,38 @@ TEST(ReadOnlyAttribute, LetsTheFileBeReadButNotWritten)
     EXPECT_TRUE(sameBytes(original, test::readFile(path)));
 }
 #else
+#ifdef TARKANIS_COVERAGE
+} // namespace
+} // namespace tarkanis
+
+// gcov's runtime, which a coverage build links.
+extern "C" void __gcov_reset();
+extern "C" void __gcov_dump();
+
+namespace tarkanis {
+namespace {
+#endif
+
+// A child that has given up root cannot write its counts into the build tree, and _exit skips gcov's
+// writing at exit anyway. So a coverage run names a folder open to that user in
+// TARKANIS_CHILD_COVERAGE, the child writes its counts below it (GCOV_PREFIX), and the run merges
+// them in. `starting`: just after the fork, when the counts copied from the parent are zeroed, so that
+// the parent's are not counted twice.
+void childCoverage([[maybe_unused]] bool starting)
+{
+#ifdef TARKANIS_COVERAGE
+    const char* folder = std::getenv("TARKANIS_CHILD_COVERAGE");
+    if (!folder || !*folder)
+        return;
+    if (starting) {
+        __gcov_reset();
+        return;
+    }
+    ::setenv("GCOV_PREFIX", folder, 1);
+    __gcov_dump();
+#endif
+}
+
 // Runs `body` in a child process and gives back the text it returned, or nothing when the child could
 // not be started or did not finish cleanly. The child never returns into the test runner.
 std::optional<std::string> reportOfChild(const std::function<std::string()>& body)
@@ -612,6 +644,7 @@ std::optional<std::string> reportOfChild(const std::function<std::string()>& bod
         return std::nullopt;
     }
     if (child == 0) {
+        childCoverage(true);
         ::close(channel[0]);
         std::string report;
         try {
@@ -621,6 +654,7 @@ std::optional<std::string> reportOfChild(const std::function<std::string()>& bod
         }
         const bool sent
             = ::write(channel[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+        childCoverage(false);
         ::_exit(sent ? 0 : 1);
     }
     ::close(channel[1]);
@@ -924,17 +958,21 @@ TEST_F(ChangeOnDisk, AWriteThroughASharedMappingIsAskedAboutAndKeptUntilSavedOve
     bytes[score + 1] ^= 0x10;
     const Bytes theirs = test::readFile(path);
 
-    const SaveOutcome outcome = trySaveState(path, distinctValues(), { loaded, values });
-    EXPECT_EQ(outcome.kind, SaveOutcome::Kind::ChangedOnDisk) << outcome.message;
-    EXPECT_EQ(outcome.message,
+    const Result<ExpectedFile, SaveStateError> outcome
+        = trySaveState(path, distinctValues(), { loaded, values });
+    ASSERT_FALSE(outcome);
+    const SaveStateError& error = outcome.error();
+    EXPECT_EQ(error.kind(), SaveStateError::Kind::ChangedOnDisk) << error.what();
+    EXPECT_EQ(std::string(error.what()),
         "The file " + test::quoted(path)
             + " has changed on disk since it was loaded: Score is not as loaded.");
     EXPECT_TRUE(sameBytes(theirs, test::readFile(path)));
 
-    ASSERT_TRUE(outcome.stamp);
-    ASSERT_TRUE(outcome.values);
-    const SaveOutcome over = trySaveState(path, distinctValues(), { *outcome.stamp, *outcome.values });
-    EXPECT_EQ(over.kind, SaveOutcome::Kind::Written) << over.message;
+    ASSERT_TRUE(error.stamp());
+    ASSERT_TRUE(error.values());
+    const Result<ExpectedFile, SaveStateError> over
+        = trySaveState(path, distinctValues(), { *error.stamp(), *error.values() });
+    EXPECT_TRUE(over) << over.error().what();
     EXPECT_EQ(readSaveState(path), distinctValues());
     ::munmap(mapped, TypicalSize);
 }
@@ -959,17 +997,21 @@ TEST_P(ExpectingAnotherStamp, IsAskedAboutAsAnotherFileExactlyWhenItsIdentityDif
     FileStamp expected = loaded;
     GetParam().alter(expected);
 
-    const SaveOutcome outcome = trySaveState(path, distinctValues(), { expected, values });
+    const Result<ExpectedFile, SaveStateError> outcome
+        = trySaveState(path, distinctValues(), { expected, values });
 
-    EXPECT_EQ(outcome.kind, SaveOutcome::Kind::ChangedOnDisk) << outcome.message;
-    EXPECT_EQ(outcome.anotherFile, GetParam().anotherFile);
-    EXPECT_EQ(outcome.message,
+    ASSERT_FALSE(outcome);
+    const SaveStateError& error = outcome.error();
+    EXPECT_EQ(error.kind(), SaveStateError::Kind::ChangedOnDisk) << error.what();
+    EXPECT_EQ(std::string(error.what()),
         GetParam().anotherFile
             ? "The name " + test::quoted(path) + " now stands for another file than the one loaded."
             : "The file " + test::quoted(path)
                 + " has changed on disk since it was loaded: " + GetParam().moved + ".");
-    ASSERT_TRUE(outcome.stamp);
-    EXPECT_EQ(*outcome.stamp, loaded);
+    ASSERT_TRUE(error.stamp());
+    EXPECT_EQ(*error.stamp(), loaded);
+    // What the window's question goes by to say which of the two it is.
+    EXPECT_EQ(!error.stamp()->sameFileAs(expected), GetParam().anotherFile);
     EXPECT_TRUE(sameBytes(original, test::readFile(path)));
 }
 
@@ -1101,20 +1143,26 @@ TEST(Overlayfs, TheFirstSaveAsksOnlyAboutTheChangeTimeOfTheCopyUp)
         const SaveStateValues values = readSaveState(path, loaded);
 
         std::string problems;
-        const SaveOutcome first = trySaveState(path, distinctValues(), { loaded, values });
+        const Result<ExpectedFile, SaveStateError> first
+            = trySaveState(path, distinctValues(), { loaded, values });
+        if (first)
+            return std::string("the first save wrote");
+        const SaveStateError& error = first.error();
         const std::string expected = "The file " + test::quoted(path)
             + " has changed on disk since it was loaded: its nine values are as loaded, and only its change "
               "time moved.";
-        if (first.kind != SaveOutcome::Kind::ChangedOnDisk || first.message != expected)
-            problems += "the first save said: " + first.message + "; ";
-        if (!first.stamp || !first.values)
+        if (error.kind() != SaveStateError::Kind::ChangedOnDisk || error.what() != expected)
+            problems += std::string("the first save said: ") + error.what() + "; ";
+        if (!error.stamp() || !error.values())
             return problems + "no stamp or values to expect";
-        const SaveOutcome over = trySaveState(path, distinctValues(), { *first.stamp, *first.values });
-        if (over.kind != SaveOutcome::Kind::Written || !over.stamp)
-            return problems + "the save over it said: " + over.message;
-        const SaveOutcome again = trySaveState(path, distinctValues(), { *over.stamp, distinctValues() });
-        if (again.kind != SaveOutcome::Kind::Written)
-            problems += "the next save said: " + again.message + "; ";
+        const Result<ExpectedFile, SaveStateError> over
+            = trySaveState(path, distinctValues(), { *error.stamp(), *error.values() });
+        if (!over)
+            return problems + "the save over it said: " + over.error().what();
+        const Result<ExpectedFile, SaveStateError> again
+            = trySaveState(path, distinctValues(), { over.value().stamp, distinctValues() });
+        if (!again)
+            problems += std::string("the next save said: ") + again.error().what() + "; ";
         if (!sameBytes(test::withFields(original, distinctValues()), test::readFile(path)))
             problems += "the file does not hold the values saved";
         return problems;

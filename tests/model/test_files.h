@@ -5,6 +5,7 @@
 
 #include "field_places.h"
 #include "save_state_fields.h"
+#include "throwing_save_state.h"
 
 #include <array>
 #include <cstddef>

@@ -74,17 +74,22 @@ QStringList texts(const MainForm& form)
     return result;
 }
 
-// A window that has loaded loadedFixture() from a file of its own.
+void setLongAgo(const QString& path);
+
+// A window that has loaded loadedFixture() from a file of its own; `longAgo`: with a time of the last
+// change long ago, so that the window's first write surely moves it on.
 struct LoadedWindow {
     SaveStateFixture files;
     ScriptedInteraction interaction;
     QString game;
     MainForm form;
 
-    LoadedWindow()
+    explicit LoadedWindow(bool longAgo = false)
         : game(files.write("game.zs1", loadedFixture()))
         , form(interaction)
     {
+        if (longAgo)
+            setLongAgo(game);
         interaction.fileAnswers << game;
         form.mnuLoad->trigger();
     }
@@ -163,6 +168,7 @@ private slots:
     void refusalsComeBeforeTheQuestion();
     void fileReplacedOrRemovedDuringASave_data();
     void fileReplacedOrRemovedDuringASave();
+    void aSaveAfterOneThatFailedPartWayAsksNothing();
 };
 
 void MainFormTest::startsClosedToInput()
@@ -1051,6 +1057,67 @@ void MainFormTest::fileReplacedOrRemovedDuringASave()
         QVERIFY(interaction.messages.empty());
         QCOMPARE(SaveStateFixture::read(loaded.game), theirBytes());
     }
+}
+
+namespace {
+
+// Fails the first write that starts at `offset` with an I/O error, as a disk that fails part-way through
+// a save; every other call, the put-back's among them, goes through.
+class FailingWriteAt final : public FileFaultHook {
+public:
+    explicit FailingWriteAt(std::uint64_t offset)
+        : m_offset(offset)
+    {
+        setFileFaultHook(this);
+    }
+    ~FailingWriteAt() override { setFileFaultHook(nullptr); }
+    FailingWriteAt(const FailingWriteAt&) = delete;
+    FailingWriteAt& operator=(const FailingWriteAt&) = delete;
+
+    FileCallVerdict before(const FileCall& call) override
+    {
+        if (call.kind != FileCall::Kind::Write || call.offset != m_offset || m_failed)
+            return {};
+        m_failed = true;
+        FileCallVerdict verdict;
+        verdict.fail = std::make_error_code(std::errc::io_error);
+        return verdict;
+    }
+
+private:
+    std::uint64_t m_offset;
+    bool m_failed = false;
+};
+
+} // namespace
+
+// A Save that failed part-way wrote a field and put it back: those writes are the window's own, so the
+// next Save asks nothing about a change on disk, and writes.
+void MainFormTest::aSaveAfterOneThatFailedPartWayAsksNothing()
+{
+    LoadedWindow loaded(true);
+    MainForm& form = loaded.form;
+    ScriptedInteraction& interaction = loaded.interaction;
+    const QString& game = loaded.game;
+    retype(form.txtScore, "00500");
+    {
+        // The score, the first field, is written; the highest score, the second, fails.
+        const FailingWriteAt failing(static_cast<std::uint64_t>(at(FieldId::MaxScore)));
+        form.mnuSave->trigger();
+    }
+    const QString problem = oneWarningHolding(interaction, { "failed", "The file was left as it was." });
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(SaveStateFixture::read(game), loadedFixture());
+
+    interaction.messages.clear();
+    form.mnuSave->trigger();
+    QVERIFY(interaction.questions.empty());
+    QVERIFY(interaction.messages.empty());
+    QByteArray expected = loadedFixture();
+    SaveStateFixture::putWord(expected, at(FieldId::Score), 5);
+    SaveStateFixture::putWord(expected, at(FieldId::CurrentPPower), 0);
+    SaveStateFixture::putWord(expected, at(FieldId::BossPower), 0);
+    QCOMPARE(SaveStateFixture::read(game), expected);
 }
 
 QTEST_MAIN(MainFormTest)

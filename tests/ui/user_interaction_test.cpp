@@ -1,6 +1,10 @@
 // SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "field_places.h"
+#include "main_form.h"
+#include "save_state_fixture.h"
+#include "text_box.h"
 #include "user_interaction.h"
 
 #include <QApplication>
@@ -10,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <utility>
 
@@ -46,6 +51,53 @@ QStringList entriesBelow(const QString& folder)
 }
 #endif
 
+// What a user does with the question: each as the user does it, through a key, a button or the
+// window's own close button (the window system's close, as the title bar's button sends it).
+void answerQuestion(QMessageBox* box, const QString& action)
+{
+    if (action == "escape")
+        QTest::keyClick(box, Qt::Key_Escape);
+    else if (action == "enter")
+        QTest::keyClick(box, Qt::Key_Return);
+    else if (action == "close")
+        box->windowHandle()->close();
+    else if (action == "cancel")
+        box->button(QMessageBox::Cancel)->click();
+    else
+        box->button(QMessageBox::Save)->click();
+    // Whatever the user did, the box must not stay open and hang the test.
+    if (box->isVisible())
+        box->done(-1);
+}
+
+// The window's file dialog answered with one file and its messages kept; its question is the real one.
+class RealQuestion final : public UserInteraction {
+public:
+    explicit RealQuestion(QString file)
+        : m_file(std::move(file))
+    { }
+
+    QStringList messages;
+
+    FileChoice chooseFileToOpen(
+        QWidget*, const QString&, const std::vector<FileTypeFilter>&, const QString&) override
+    {
+        return { m_file, {} };
+    }
+    void showMessage(QWidget*, QMessageBox::Icon, const QString&, const QString& text) override
+    {
+        messages << text;
+    }
+    bool confirmSave(QWidget* parent, const QString& title, const QString& text) override
+    {
+        return m_real.confirmSave(parent, title, text);
+    }
+
+private:
+    QString m_file;
+    QtUserInteraction m_real;
+};
+
 } // namespace
 
 class UserInteractionTest : public QObject {
@@ -60,6 +112,8 @@ public:
 private slots:
     void confirmSaveAsksWithSaveAndCancel_data();
     void confirmSaveAsksWithSaveAndCancel();
+    void anotherProgramsChangeIsKeptUnlessSaveIsChosen_data();
+    void anotherProgramsChangeIsKeptUnlessSaveIsChosen();
     void messageHasOnlyAnOkButton_data();
     void messageHasOnlyAnOkButton();
 #ifndef Q_OS_WIN
@@ -90,6 +144,7 @@ void UserInteractionTest::confirmSaveAsksWithSaveAndCancel_data()
 
     // clang-format off
     QTest::newRow("Escape cancels") << "escape" << false;
+    QTest::newRow("the close button cancels") << "close" << false;
     QTest::newRow("Enter takes the default, Cancel") << "enter" << false;
     QTest::newRow("the Cancel button") << "cancel" << false;
     QTest::newRow("the Save button saves") << "save" << true;
@@ -107,7 +162,6 @@ void UserInteractionTest::confirmSaveAsksWithSaveAndCancel()
         QMessageBox::StandardButtons buttons;
         // Taken while the box exists; it is gone once the question returns.
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-        QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
     } seen;
     // Runs inside the box's own event loop, once it is shown; when no box is found, nothing is left to
     // block on, since the question was never put.
@@ -116,18 +170,8 @@ void UserInteractionTest::confirmSaveAsksWithSaveAndCancel()
         if (!box)
             return;
         seen = { true, box->windowTitle(), box->text(), box->standardButtons(),
-            box->standardButton(box->defaultButton()), box->standardButton(box->escapeButton()) };
-        if (action == "escape")
-            QTest::keyClick(box, Qt::Key_Escape);
-        else if (action == "enter")
-            QTest::keyClick(box, Qt::Key_Return);
-        else if (action == "cancel")
-            box->button(QMessageBox::Cancel)->click();
-        else
-            box->button(QMessageBox::Save)->click();
-        // Whatever the keys did, the box must not stay open and hang the test.
-        if (box->isVisible())
-            box->done(-1);
+            box->standardButton(box->defaultButton()) };
+        answerQuestion(box, action);
     });
 
     QtUserInteraction interaction;
@@ -139,8 +183,63 @@ void UserInteractionTest::confirmSaveAsksWithSaveAndCancel()
     QCOMPARE(seen.text, QStringLiteral("Changed.\r\nSave?"));
     QCOMPARE(seen.buttons, QMessageBox::Save | QMessageBox::Cancel);
     QCOMPARE(seen.defaultButton, QMessageBox::Cancel);
-    QCOMPARE(seen.escapeButton, QMessageBox::Cancel);
     QCOMPARE(answer, expected);
+}
+
+void UserInteractionTest::anotherProgramsChangeIsKeptUnlessSaveIsChosen_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("Escape") << "escape" << false;
+    QTest::newRow("the close button") << "close" << false;
+    QTest::newRow("Save") << "save" << true;
+}
+
+// The whole exchange as the user meets it: a Save over another program's change asks, and only the
+// Save button writes over that change; Escape and the close button leave the file as that program
+// left it.
+void UserInteractionTest::anotherProgramsChangeIsKeptUnlessSaveIsChosen()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, written);
+
+    test::SaveStateFixture files;
+    QByteArray bytes = test::SaveStateFixture::patternBytes();
+    // Every field 0 but the score, a stored 400 that shows as 40000: a save writes back the rest as it was.
+    for (const test::FieldPlace& place : test::ExpectedFieldPlaces)
+        bytes.replace(place.offset, static_cast<qsizetype>(place.width),
+            QByteArray(static_cast<qsizetype>(place.width), 0));
+    const qsizetype scoreOffset = test::expectedPlace(FieldId::Score).offset;
+    test::SaveStateFixture::putWord(bytes, scoreOffset, 400);
+    const QString game = files.write(QStringLiteral("game.zs1"), bytes);
+    RealQuestion interaction(game);
+    MainForm form(interaction);
+    form.mnuLoad->trigger();
+    QCOMPARE(form.txtScore->text(), QStringLiteral("40000"));
+
+    // Another program makes the file longer: a change the window did not make.
+    const QByteArray theirs = bytes + QByteArray("theirs");
+    files.write(QStringLiteral("game.zs1"), theirs);
+    form.txtScore->selectAll();
+    QTest::keyClicks(form.txtScore, QStringLiteral("12300"));
+
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        QMessageBox* box = openMessageBox();
+        if (!box)
+            return;
+        asked = true;
+        answerQuestion(box, action);
+    });
+    form.mnuSave->trigger();
+
+    QVERIFY(asked);
+    QCOMPARE(interaction.messages, QStringList());
+    QByteArray expected = theirs;
+    if (written)
+        test::SaveStateFixture::putWord(expected, scoreOffset, 123);
+    QCOMPARE(test::SaveStateFixture::read(game), expected);
 }
 
 void UserInteractionTest::messageHasOnlyAnOkButton_data()

@@ -175,6 +175,117 @@ QString offTheLayout(const QWidget& window, const std::array<Control, Size>& tab
     return {};
 }
 
+// The main window's arrangement as the user sees it, written here from the picture of the window
+// rather than read from its table: which controls line up with which.
+struct Arrangement {
+    // Controls that stand in one row: one top and one height.
+    std::vector<QStringList> rows;
+    // Controls that stand in one column: one left and one width.
+    std::vector<QStringList> columns;
+    // Controls that share only their left edge.
+    std::vector<QStringList> lefts;
+    // Controls of one width wherever they stand.
+    std::vector<QStringList> widths;
+    // Each label and the box below it.
+    std::vector<std::pair<QString, QString>> labelAbove;
+};
+
+const Arrangement& mainWindowArrangement()
+{
+    static const Arrangement arrangement {
+        { { "Frame2", "Frame3" }, { "Label1[0]", "Label1[6]", "Label1[3]", "Label1[4]", "Label1[8]" },
+            { "txtScore", "txtLives", "txtCurrentPPower", "txtCurrentAPower", "txtBossPower" },
+            { "Label1[1]", "Label1[2]", "Label1[5]", "Label1[7]" },
+            { "txtMaxScore", "txtMaxPPower", "txtMaxAPower", "txtMaxBossPower" } },
+        { { "Label1[0]", "txtScore", "Label1[1]", "txtMaxScore" },
+            { "Label1[3]", "txtCurrentPPower", "Label1[2]", "txtMaxPPower" },
+            { "Label1[4]", "txtCurrentAPower", "Label1[5]", "txtMaxAPower" },
+            { "Label1[8]", "txtBossPower", "Label1[7]", "txtMaxBossPower" } },
+        { { "Label1[6]", "txtLives" } },
+        { { "txtScore", "txtMaxScore", "txtCurrentPPower", "txtMaxPPower", "txtCurrentAPower", "txtMaxAPower",
+            "txtBossPower", "txtMaxBossPower" } },
+        { { "Label1[0]", "txtScore" }, { "Label1[1]", "txtMaxScore" }, { "Label1[6]", "txtLives" },
+            { "Label1[3]", "txtCurrentPPower" }, { "Label1[2]", "txtMaxPPower" },
+            { "Label1[4]", "txtCurrentAPower" }, { "Label1[5]", "txtMaxAPower" },
+            { "Label1[8]", "txtBossPower" }, { "Label1[7]", "txtMaxBossPower" } },
+    };
+    return arrangement;
+}
+
+// The control's rectangle in the client area's coordinates, so that controls of both frames compare.
+QRect inClient(const MainForm& form, const QString& name)
+{
+    const auto* widget = form.findChild<const QWidget*>(name);
+    if (!widget)
+        qFatal("No control %s", qPrintable(name));
+    return QRect(widget->mapTo(form.centralWidget(), QPoint(0, 0)), widget->size());
+}
+
+// What in the main window breaks its arrangement; empty when nothing does.
+QStringList outOfArrangement(const MainForm& form)
+{
+    QStringList broken;
+    const Arrangement& arrangement = mainWindowArrangement();
+    const auto sameIn = [&](const QStringList& group, const char* what, auto part) {
+        const int first = part(inClient(form, group[0]));
+        for (const QString& name : group) {
+            if (part(inClient(form, name)) != first)
+                broken << QStringLiteral("%1's %2 is %3, %4's %5")
+                              .arg(name, QLatin1String(what))
+                              .arg(part(inClient(form, name)))
+                              .arg(group[0])
+                              .arg(first);
+        }
+    };
+    for (const QStringList& row : arrangement.rows) {
+        sameIn(row, "top", [](const QRect& r) { return r.top(); });
+        sameIn(row, "height", [](const QRect& r) { return r.height(); });
+    }
+    for (const QStringList& column : arrangement.columns) {
+        sameIn(column, "left", [](const QRect& r) { return r.left(); });
+        sameIn(column, "width", [](const QRect& r) { return r.width(); });
+    }
+    for (const QStringList& group : arrangement.lefts)
+        sameIn(group, "left", [](const QRect& r) { return r.left(); });
+    for (const QStringList& group : arrangement.widths)
+        sameIn(group, "width", [](const QRect& r) { return r.width(); });
+    for (const auto& [label, box] : arrangement.labelAbove) {
+        if (inClient(form, label).center().y() >= inClient(form, box).top())
+            broken << label + " is not above " + box;
+    }
+    // The second row of each frame repeats the first one step lower, labels and boxes alike, to the
+    // pixel that rounding moves.
+    const int labelStep = inClient(form, "Label1[1]").top() - inClient(form, "Label1[0]").top();
+    const int boxStep = inClient(form, "txtMaxScore").top() - inClient(form, "txtScore").top();
+    if (std::abs(labelStep - boxStep) > 1)
+        broken
+            << QStringLiteral("the labels' rows are %1 px apart, the boxes' %2").arg(labelStep).arg(boxStep);
+    // Every control lies inside its container, and both frames inside the client area, side by side.
+    const QRect client = form.centralWidget()->rect();
+    for (const QWidget* widget : form.centralWidget()->findChildren<QWidget*>()) {
+        if (widget->objectName() == QLatin1String("Picture1"))
+            continue;
+        const QWidget* container = widget->parentWidget();
+        if (!container->rect().contains(widget->geometry()))
+            broken << widget->objectName() + " sticks out of " + container->objectName();
+        if (qobject_cast<const QGroupBox*>(widget) && !client.contains(inClient(form, widget->objectName())))
+            broken << widget->objectName() + " runs past the client area";
+    }
+    if (inClient(form, "Frame2").right() >= inClient(form, "Frame3").left())
+        broken << "Frame2 does not end before Frame3";
+    // Picture1 spans the client area's width and runs past its bottom, which cuts it off.
+    const QRect picture = inClient(form, "Picture1");
+    if (picture.left() != 0 || picture.width() != client.width() || picture.height() <= client.height())
+        broken << QStringLiteral("Picture1 is at %1x%2+%3+%4 in a client area of %5x%6")
+                      .arg(picture.width())
+                      .arg(picture.height())
+                      .arg(picture.left())
+                      .arg(picture.top())
+                      .arg(client.width())
+                      .arg(client.height());
+    return broken;
+}
+
 QString accessibleName(QObject* object)
 {
     QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(object);
@@ -311,6 +422,8 @@ private slots:
     void cleanup();
     void textsAreWholeAndBoxesTallEnough_data();
     void textsAreWholeAndBoxesTallEnough();
+    void mainWindowKeepsItsArrangement_data();
+    void mainWindowKeepsItsArrangement();
     void windowsFollowAFontChange();
     void eachFitRuleKeepsTextsWholeWhereItDecides_data();
     void eachFitRuleKeepsTextsWholeWhereItDecides();
@@ -410,6 +523,43 @@ void WindowLayoutTest::textsAreWholeAndBoxesTallEnough()
     const int extra = QGuiApplication::platformName() == QLatin1String("windows") ? 1 : 0;
     QCOMPARE(bar->height(), bar->sizeHint().height() + extra);
     delete windows.box;
+}
+
+void WindowLayoutTest::mainWindowKeepsItsArrangement_data()
+{
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<QString>("style"); // empty: the platform's
+
+    const QFont base = m_font;
+    QFont twice = base;
+    twice.setPointSizeF(base.pointSizeF() * 2);
+    QTest::newRow("default font") << base << QString();
+    QTest::newRow("twice the default font") << twice << QString();
+    QTest::newRow("tall narrow font") << shapedFont(base, 24, 40) << QString();
+    QTest::newRow("wide font, Windows style") << shapedFont(base, 13, 180) << QStringLiteral("Windows");
+}
+
+// At any font and style the window keeps the arrangement it was drawn with, and its client area the
+// drawn 7215 by 1800 twips at 15 twips to the pixel, times the window's one factor.
+void WindowLayoutTest::mainWindowKeepsItsArrangement()
+{
+    QFETCH(QFont, font);
+    QFETCH(QString, style);
+
+    if (!style.isEmpty())
+        QApplication::setStyle(QStyleFactory::create(style));
+    QApplication::setFont(font);
+    ScriptedInteraction interaction;
+    MainForm form(interaction);
+    form.show();
+
+    QCOMPARE(outOfArrangement(form), QStringList());
+    const qreal factor = form.scaleFactor();
+    QVERIFY(factor >= 1.0);
+    const QSize client = form.centralWidget()->size();
+    QVERIFY2(std::abs(client.width() - 7215 / 15.0 * factor) <= 1.0
+            && std::abs(client.height() - 1800 / 15.0 * factor) <= 1.0,
+        qPrintable(QStringLiteral("%1x%2 at %3").arg(client.width()).arg(client.height()).arg(factor)));
 }
 
 void WindowLayoutTest::windowsFollowAFontChange()
