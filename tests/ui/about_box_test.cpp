@@ -158,9 +158,16 @@ void AboutBoxTest::exitButtonIsTheOnlyFocusStopAndLiesOnTop()
 
     if (QGuiApplication::platformName() == QLatin1String("wayland"))
         QSKIP("A Wayland client cannot activate its own window, so no widget of it gets the keyboard focus");
-    if (QGuiApplication::platformName() == QLatin1String("windows") && !box.isActiveWindow())
-        QSKIP("Wine's null display driver activates no window; the end-to-end flows see the focus on a "
-              "display");
+    // The focus follows Qt's own handling of the activation, which may come a while after the system
+    // has made the window the foreground one (what isActiveWindow() also reports): wait for Qt's. Wine's
+    // null driver activates a new window only when asked.
+    if (!box.isActiveWindow())
+        box.activateWindow();
+    const bool activated = tarkanis::test::eventually([&] { return QApplication::activeWindow() == &box; });
+    if (!activated && QGuiApplication::platformName() == QLatin1String("windows"))
+        QSKIP("Wine's null display driver did not activate the window; the end-to-end flows see the focus "
+              "on a display");
+    QVERIFY(activated);
     QCOMPARE(QApplication::focusWidget(), box.cmdExit);
 }
 
