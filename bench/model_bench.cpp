@@ -91,12 +91,13 @@ void readSaveStateCost(benchmark::State& state)
 {
     const ScratchFile file(static_cast<std::uintmax_t>(state.range(0)));
     for (auto _ : state) {
-        const Result<ExpectedFile, SaveStateError> loaded = tryReadSaveState(file.path());
+        // Not const: newer Google Benchmarks deprecate keeping a const value, which they cannot pin.
+        Result<ExpectedFile, SaveStateError> loaded = tryReadSaveState(file.path());
         if (!loaded) {
             state.SkipWithError(loaded.error().what());
             break;
         }
-        benchmark::DoNotOptimize(loaded.value());
+        benchmark::DoNotOptimize(loaded);
     }
 }
 BENCHMARK(readSaveStateCost)->Arg(SmallFile)->Arg(LargeFile)->Unit(benchmark::kMicrosecond);
