@@ -59,24 +59,32 @@ x_window_manager_start() {
         cat "$X_SESSION_DIR/openbox.log" >&2
         return 1
     fi
-    # openbox says it manages the screen before its start-up is over, and a window that asks to be
-    # shown in that moment is never shown (a loaded build machine shows it). A probe window, tried
-    # again until openbox shows it, tells that its start-up is over.
-    if ! wait_until 60 x_probe_window_shown; then
-        echo "openbox showed no probe window within 60 s; its log:" >&2
+    # openbox says it manages the screen before its start-up is over (and the root window may still
+    # name the one that an earlier run in this session stopped), and a window that asks to be shown in
+    # that moment is never shown (a loaded build machine shows it). A probe window, tried again until
+    # openbox manages it, tells that its start-up is over.
+    if ! wait_until 60 x_probe_window_managed; then
+        echo "openbox managed no probe window within 60 s; its log:" >&2
         cat "$X_SESSION_DIR/openbox.log" >&2
         return 1
     fi
 }
 
-x_probe_window_shown() {
-    local probe_pid shown=1
+x_probe_window_managed() {
+    local probe_pid managed=1
     xmessage -title tarkanis-probe -timeout 10 "window manager probe" >/dev/null 2>&1 &
     probe_pid=$!
-    wait_until 5 x_window_exists '^tarkanis-probe$' && shown=0
+    wait_until 5 x_window_exists '^tarkanis-probe$' \
+        && wait_until 5 x_window_managed "$(x_window_named '^tarkanis-probe$')" && managed=0
     stop_process "$probe_pid"
-    wait_until 5 x_window_gone '^tarkanis-probe$' || shown=1
-    return "$shown"
+    wait_until 5 x_window_gone '^tarkanis-probe$' || managed=1
+    return "$managed"
+}
+
+# A window manager sets WM_STATE on each window it has taken on; a window that maps itself alone,
+# with no window manager at work, has none.
+x_window_managed() {
+    xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Normal'
 }
 
 # x_session_save FILE: what another shell needs to join this session (x_session_join) or to end it
