@@ -49,7 +49,7 @@ x_session_start() {
     fi
 }
 
-# x_window_manager_start: starts openbox in the session and waits until it shows windows; sets
+# x_window_manager_start: starts openbox in the session and waits until it takes on windows; sets
 # X_WM_PID. x_session_stop ends it, in a session that this shell joined too.
 x_window_manager_start() {
     openbox --sm-disable >"$X_SESSION_DIR/openbox.log" 2>&1 &
