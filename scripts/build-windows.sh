@@ -38,6 +38,8 @@ cache=${TARKANIS_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarkanis-editor}
 
 # shellcheck source=scripts/lib/jobs.sh
 source "$root/scripts/lib/jobs.sh"
+# shellcheck source=scripts/lib/processes.sh
+source "$root/scripts/lib/processes.sh"
 # shellcheck source=scripts/lib/cross_qt_cache.sh
 source "$root/scripts/lib/cross_qt_cache.sh"
 
@@ -93,8 +95,8 @@ fetch_qt_source() {
         -o Dir::Etc::SourceParts="$apt_dir/sources.list.d" -o Dir::State::Lists="$apt_dir/lists"
         -o Dir::Cache="$apt_dir/cache" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
         -o Acquire::Retries=3)
-    timeout --foreground --kill-after=30 600 apt-get "${options[@]}" update || {
-        echo "apt-get update of the source lists failed (or timed out after 600 s)" >&2
+    bounded 600 "apt-get update of the source lists" apt-get "${options[@]}" update || {
+        echo "apt-get update of the source lists failed" >&2
         return 1
     }
     versions=$(apt-cache "${options[@]}" showsrc qt6-base 2>/dev/null | awk '/^Version:/ { print $2 }' \
@@ -106,9 +108,9 @@ fetch_qt_source() {
             "run this again." >&2
         return 1
     fi
-    (cd "$folder" && timeout --foreground --kill-after=30 900 apt-get "${options[@]}" source --only-source \
+    (cd "$folder" && bounded 900 "apt-get source" apt-get "${options[@]}" source --only-source \
         "qt6-base=$qt_version") || {
-        echo "apt-get source qt6-base=$qt_version failed (or timed out after 900 s)" >&2
+        echo "apt-get source qt6-base=$qt_version failed" >&2
         return 1
     }
     rm -rf "$apt_dir"

@@ -18,6 +18,8 @@
 #            roots made by mmdebstrap (tests/debian/new_user_run.sh)
 # Usage: scripts/install-deps.sh PURPOSE...
 set -euo pipefail
+# shellcheck source=scripts/lib/processes.sh
+source "$(dirname "$0")/lib/processes.sh"
 # Ctrl+C ends the whole run at once, even when apt-get, which catches it, exits by itself instead.
 trap 'echo "$0: interrupted" >&2; exit 130' INT
 
@@ -114,20 +116,6 @@ apt_get=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::
 if [ "${FRESH_ROOT_ALLOW_EXPIRED:-}" = 1 ]; then
     apt_get+=(-o Acquire::Check-Valid-Until=false)
 fi
-# apt_bounded SECONDS WHAT COMMAND...: COMMAND for SECONDS at most, kept in the terminal's foreground,
-# where sudo reads its password and dpkg may use the terminal (a background process group is stopped
-# for that). On expiry only COMMAND itself is ended (sudo hands it on to apt-get), never a dpkg that
-# it started: dpkg stopped half-way leaves packages half-configured, while one left to finish leaves
-# the system sound.
-apt_bounded() {
-    local seconds=$1 what=$2 status=0
-    shift 2
-    timeout --foreground --kill-after=60 "$seconds" "$@" || status=$?
-    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
-        echo "$0: $what timed out after $seconds s" >&2
-    fi
-    return "$status"
-}
 log=$(mktemp "${TMPDIR:-/tmp}/tarkanis-apt.XXXXXX")
 trap 'rm -f "$log"' EXIT
 # apt-get update takes the lock of the package lists, which apt does not wait for: it is tried again
@@ -135,15 +123,17 @@ trap 'rm -f "$log"' EXIT
 apt_update() {
     local deadline=$((SECONDS + lock_wait))
     local status
-    until apt_bounded 900 "apt-get update" "${apt_get[@]}" update 2>&1 | tee "$log"; do
+    until bounded 900 "apt-get update" "${apt_get[@]}" update 2>&1 | tee "$log"; do
         status=$?
         grep -q "Could not get lock" "$log" && [ "$SECONDS" -lt "$deadline" ] || return "$status"
         sleep 5
     done
 }
-# With sudo's own terminal (use_pty), Ctrl+C reaches apt-get alone, which sudo then reports as 130.
+# With sudo's own terminal (use_pty), Ctrl+C reaches apt-get alone, and this script never sees it.
+# apt-get ended by it is reported by sudo as 130; one that caught it says that a program it ran
+# "received signal 2" (dpkg, or debconf's dpkg-preconfigure), and exits 100.
 interrupted() {
-    if [ "$1" -eq 130 ]; then
+    if [ "$1" -eq 130 ] || grep -q "received signal 2\.\?$" "$log"; then
         echo "$0: interrupted" >&2
         exit 130
     fi
@@ -167,8 +157,12 @@ if [ "$status" -ne 0 ]; then
 fi
 if [ ${#missing[@]} -gt 0 ]; then
     status=0
-    apt_bounded 1800 "apt-get install" "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}" \
-        || status=$?
+    # Its errors go to the log too, which tells an interrupt apart; its progress stays on the
+    # terminal. The copy ignores Ctrl+C: ended first, it would end the writes of apt and dpkg.
+    : >"$log"
+    bounded 1800 "apt-get install" "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}" \
+        2> >(trap '' INT; exec tee -a "$log" >&2) || status=$?
+    wait $! 2>/dev/null || true
     if [ "$status" -ne 0 ]; then
         interrupted "$status"
         echo "$0: apt-get install failed with status $status (its output is above)" >&2
@@ -178,6 +172,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     # end with status 0, having installed part of the packages.
     mapfile -t left < <(not_installed "${missing[@]}")
     if [ ${#left[@]} -gt 0 ]; then
+        interrupted "$status"
         echo "$0: apt-get install ended, but ${#left[@]} of the packages are not installed: ${left[*]}" >&2
         exit 1
     fi

@@ -1,8 +1,8 @@
 # SPDX-FileCopyrightText: 2026 Nebula Works <editor@example.org>
 # SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
-# Sourced wherever a script waits for something or ends a process it started: the one bounded wait,
-# the one way to stop a process, and the watchdog that stops a server when the run that started it
+# Sourced wherever a script waits for something or ends a process it started: the one bounded wait
+# for a condition, the one limit on a command, the one way to stop a process, and the watchdog that stops a server when the run that started it
 # has ended.
 
 # Microseconds since the epoch.
@@ -19,6 +19,21 @@ wait_until() {
         (($(now_us) < deadline)) || return 1
         sleep 0.02
     done
+}
+
+# bounded SECONDS WHAT COMMAND...: COMMAND for SECONDS at most, kept in the terminal's foreground, where
+# sudo reads its password and dpkg may use the terminal (a process group in the background is stopped
+# for that). On expiry COMMAND alone is asked to end, and killed 60 s later: what it started is left to
+# finish (a dpkg stopped half-way leaves packages half-configured). Returns COMMAND's status, or 124
+# (137 when killed) after a message that names WHAT.
+bounded() {
+    local seconds=$1 what=$2 status=0
+    shift 2
+    timeout --foreground --kill-after=60 "$seconds" "$@" || status=$?
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+        echo "${0##*/}: $what timed out after $seconds s" >&2
+    fi
+    return "$status"
 }
 
 # The process has ended (a zombie, which only its parent can reap, counts as ended).

@@ -20,6 +20,8 @@
 # archive (deb.debian.org); FRESH_ROOT_ALLOW_EXPIRED=1 lets apt take a snapshot's expired Release.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd -P)
+# shellcheck source=scripts/lib/processes.sh
+source "$root/scripts/lib/processes.sh"
 usage="Usage: $0 source | build [--nocheck] RELEASE [ARCH] | lintian | autopkgtest RELEASE [ARCH] | piuparts | reprotest"
 [ $# -ge 1 ] || { echo "$usage" >&2; exit 2; }
 if [ "$(id -u)" -ne 0 ]; then
@@ -59,15 +61,6 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
-
-# bounded SECONDS WHAT COMMAND...: COMMAND, stopped after SECONDS with a message that names WHAT.
-bounded() {
-    local seconds=$1 what=$2 status=0
-    shift 2
-    timeout --foreground --kill-after=30 "$seconds" "$@" || status=$?
-    [ "$status" -eq 124 ] && echo "$what timed out after $seconds s" >&2
-    return "$status"
-}
 
 # The apt options of every root: the archive tried again on a failed fetch, and a snapshot's expired
 # Release files taken only when asked.

@@ -121,11 +121,11 @@ base_tarball() {
         partial="$work/base.tar"
     fi
     echo "mmdebstrap ${mmdebstrap_options[*]} $release"
-    if ! timeout --foreground --kill-after=30 1200 mmdebstrap "${mmdebstrap_options[@]}" "$release" "$partial" \
+    if ! bounded 1200 "mmdebstrap of $release" mmdebstrap "${mmdebstrap_options[@]}" "$release" "$partial" \
         ${DEBIAN_MIRROR:+"$DEBIAN_MIRROR"} >"$log" 2>&1; then
         tail -n 30 "$log" >&2
         explain_apt_failure "$log"
-        echo "mmdebstrap failed (or timed out after 1200 s) for $release" >&2
+        echo "mmdebstrap failed for $release" >&2
         return 1
     fi
     if [ -z "$cache" ]; then
@@ -147,7 +147,7 @@ make_root() {
     target="$work/root"
     base_tarball "$release"
     mkdir "$target"
-    timeout --foreground 600 tar --numeric-owner --xattrs -xpf "$base" -C "$target"
+    bounded 600 "unpacking the $release base" tar --numeric-owner --xattrs -xpf "$base" -C "$target"
     # The root over itself first, made private, so that nothing mounted inside reaches this machine.
     mount --bind "$target" "$target" && mount --make-private "$target"
     mount -t proc proc "$target/proc"
