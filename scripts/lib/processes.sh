@@ -54,6 +54,25 @@ stop_process() {
     wait "$pid" 2>/dev/null || true
 }
 
+# descendants PID: the processes below PID, each after those below it.
+descendants() {
+    local child
+    for child in $(pgrep -P "$1"); do
+        descendants "$child"
+        echo "$child"
+    done
+}
+
+# stop_process_tree PID: stop_process for PID and, asked to end at the same moment, everything below it
+# (a build's make and compilers, which an ended shell would leave running).
+stop_process_tree() {
+    local pid=$1
+    [ -n "$pid" ] && ! process_gone "$pid" || return 0
+    # shellcheck disable=SC2046 # one number a word
+    kill $(descendants "$pid") 2>/dev/null || true
+    stop_process "$pid"
+}
+
 # wait_process PID SECONDS: waits for a child of this shell to end by itself, but no longer than
 # SECONDS; then stops it (stop_process). Returns the child's status, or 1 when it had to be stopped.
 wait_process() {
