@@ -14,7 +14,12 @@ A row whose catch depends on the Qt that the tree builds against names those ver
 `qt: >=6.8` (or <, <=, >, == and a version): built against another Qt, its survival is expected and
 counts as such, not as a survivor to explain. The Qt is the one the scratch build's CMake found.
 
-Usage: scripts/mutants.py [--scratch DIR] [--only TEXT] [--timeout SECONDS] [--jobs N] [--no-e2e] [--list]
+A row with `platform: windows` changes code that only the Windows build compiles: --windows runs those
+rows alone, each built by the cross build (scripts/build-windows.sh, beside the copy) and tested under
+wine; without it they are left out. A row with `latent:` is a real fault that no test can show where
+the tests run (wine does not do what Windows does there), and says why: its survival is expected too.
+
+Usage: scripts/mutants.py [--scratch DIR] [--only TEXT] [--timeout SECONDS] [--jobs N] [--no-e2e] [--windows] [--list]
   --only TEXT  runs only the mutants whose file or bug contains TEXT (several --only: any of them)
 """
 
@@ -48,8 +53,11 @@ class Mutant:
     bug: str = ""
     equivalent: str = ""
     qt: str = ""  # the Qt versions whose tests catch it, as `>=6.8`; empty: every Qt's
+    windows: bool = False  # built by the Windows cross build and tested under wine
+    latent: str = ""  # why no test where the tests run can show the fault
 
 
+KEYS = ("file", "from", "to", "bug", "equivalent", "qt", "platform", "latent")
 QT_COMPARISONS = {">=": operator.ge, "<=": operator.le, "==": operator.eq, ">": operator.gt, "<": operator.lt}
 
 
@@ -84,8 +92,13 @@ def read_table(path):
             sys.exit(f"{path}:{start}: a mutant needs file, from, to and bug or equivalent")
         if "qt" in block and ("bug" not in block or parse_qt_condition(block["qt"]) is None):
             sys.exit(f"{path}:{start}: `qt:` needs a bug and a condition such as >=6.8")
+        if block.get("platform", "windows") != "windows":
+            sys.exit(f"{path}:{start}: the only other platform is `platform: windows`")
+        if "latent" in block and "bug" not in block:
+            sys.exit(f"{path}:{start}: `latent:` says why a bug cannot be seen, so it needs a bug")
         mutants.append(Mutant(start, block["file"], unescape(block["from"]), unescape(block["to"]),
-                              block.get("bug", ""), block.get("equivalent", ""), block.get("qt", "")))
+                              block.get("bug", ""), block.get("equivalent", ""), block.get("qt", ""),
+                              "platform" in block, block.get("latent", "")))
 
     for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
         if line.startswith("#"):
@@ -95,8 +108,8 @@ def read_table(path):
             block = {}
             continue
         key, sep, value = line.partition(": ")
-        if not sep or key not in ("file", "from", "to", "bug", "equivalent", "qt"):
-            sys.exit(f"{path}:{number}: expected 'file|from|to|bug|equivalent|qt: TEXT'")
+        if not sep or key not in KEYS:
+            sys.exit(f"{path}:{number}: expected '{'|'.join(KEYS)}: TEXT'")
         if not block:
             start = number
         block[key] = value
@@ -132,10 +145,14 @@ def failed_tests(output):
 
 
 class Scratch:
-    def __init__(self, folder, timeout, jobs):
+    def __init__(self, folder, timeout, jobs, windows=False):
         self.folder = folder
         self.source = folder / "source"
-        self.build = folder / "build"
+        self.windows = windows
+        # The cross build's two trees lie in build-windows/ beside the copy, as sync would remove them
+        # from inside it; its tests are those of the windows tree.
+        self.cross = folder / "build-windows"
+        self.build = self.cross / "windows" if windows else folder / "build"
         self.timeout = timeout
         self.jobs = jobs
 
@@ -155,11 +172,19 @@ class Scratch:
                 copy.unlink()
 
     def build_tree(self):
-        # Through the copy's own mutants preset, which builds into self.build beside the copy.
+        # Through the copy's own mutants preset, which builds into self.build beside the copy, or
+        # through its own cross build script.
         output = ""
-        for command in (["cmake", "--preset", "mutants"], ["cmake", "--build", "--preset", "mutants",
-                                                            "--parallel", str(self.jobs)]):
-            status, step = run(command, self.source, self.timeout * 4)
+        commands = [["cmake", "--preset", "mutants"],
+                    ["cmake", "--build", "--preset", "mutants", "--parallel", str(self.jobs)]]
+        env = None
+        if self.windows:
+            commands = [["scripts/build-windows.sh", str(self.cross)]]
+            env = dict(os.environ, CMAKE_BUILD_PARALLEL_LEVEL=str(self.jobs))
+        for command in commands:
+            # The cross build may first have to build its Qt, which its script bounds itself.
+            limit = None if self.windows else self.timeout * 4
+            status, step = run(command, self.source, limit, env)
             output += step
             if status != 0:
                 return False, output
@@ -167,6 +192,8 @@ class Scratch:
 
     def test(self, select):
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        if self.windows:
+            select = []  # the cross build's tests are the model's and the windows' alone
         command = ["ctest", "--output-on-failure", "--parallel", str(self.jobs),
                    "--timeout", str(self.timeout), *select]
         status, output = run(command, self.build, self.timeout * 3, env)
@@ -196,10 +223,14 @@ def main():
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2,
                         help="parallel build and test jobs (default: every CPU)")
     parser.add_argument("--no-e2e", action="store_true", help="never run the end-to-end tests")
+    parser.add_argument("--windows", action="store_true",
+                        help="run the `platform: windows` rows alone, in the cross build under wine")
     parser.add_argument("--list", action="store_true", help="only check and list the table")
     args = parser.parse_args()
 
     mutants = read_table(TABLE)
+    left_out = sum(1 for m in mutants if m.windows != args.windows)
+    mutants = [m for m in mutants if m.windows == args.windows]
     if args.only:
         mutants = [m for m in mutants if any(word in m.file or word in m.bug for word in args.only)]
 
@@ -217,7 +248,7 @@ def main():
         print(f"{len(mutants)} mutants, {len(stale)} stale")
         return 1 if stale else 0
 
-    scratch = Scratch(args.scratch.resolve(), args.timeout, args.jobs)
+    scratch = Scratch(args.scratch.resolve(), args.timeout, args.jobs, args.windows)
     print(f"Copying the tree to {scratch.source} and building it", flush=True)
     scratch.sync()
     built, output = scratch.build_tree()
@@ -228,7 +259,7 @@ def main():
     if status != 0:
         print(output[-4000:])
         sys.exit("the unchanged tree fails its tests: " + ", ".join(failed_tests(output)))
-    qt = scratch.qt_version()
+    qt = None if args.windows else scratch.qt_version()
     qt_text = ".".join(map(str, qt)) if qt else "none"
     print(f"Built against Qt {qt_text}", flush=True)
 
@@ -253,11 +284,14 @@ def main():
                 print(f"{where}: DOES NOT BUILD: {label}", flush=True)
                 continue
             status, output = scratch.test(["-E", f"{NOT_RUN}|{E2E}"])
-            if status == 0 and not args.no_e2e:
+            if status == 0 and not args.no_e2e and not args.windows:
                 status, output = scratch.test(["-R", E2E, *E2E_AGAIN])
             # Another Qt's tests catch it: here its survival is what the row says.
             elsewhere = bool(mutant.qt) and (qt is None or not qt_matches(mutant.qt, qt))
-            if status == 0 and elsewhere:
+            if status == 0 and mutant.latent:
+                results["expected"] += 1
+                print(f"{where}: survived, as the row expects ({mutant.latent}): {label}", flush=True)
+            elif status == 0 and elsewhere:
                 results["expected"] += 1
                 print(f"{where}: survived as expected on Qt {qt_text} (caught on qt {mutant.qt}): {label}",
                       flush=True)
@@ -274,8 +308,11 @@ def main():
 
     minutes = (time.monotonic() - started) / 60
     print(f"\n{len(mutants)} mutants in {minutes:.1f} min: {results['caught']} caught, "
-          f"{results['survived']} survived, {results['expected']} survived as their Qt condition expects, "
-          f"{results['stale']} stale, {results['unbuilt']} do not build")
+          f"{results['survived']} survived, {results['expected']} survived as their row expects (a Qt "
+          f"condition, or latent), {results['stale']} stale, {results['unbuilt']} do not build")
+    if left_out:
+        other = "the other platform's" if args.windows else "`platform: windows` (--windows runs them)"
+        print(f"{left_out} rows left out: {other}")
     unexplained = [(m, label) for m, label in survivors if not m.equivalent]
     for mutant, label in survivors:
         print(f"  survived: {mutant.file} ({TABLE.name}:{mutant.line}): {label}")
