@@ -66,10 +66,11 @@ floor_title='^Floor window$'
 
 echo "Windows start under $(wine --version 2>/dev/null): $(date -u +%Y-%m-%d), $(nproc) CPUs, $(uname -sr), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
-export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The prefix as every Windows check makes it (wine's Tahoma in it); both programs then start in it
+# through wine itself, so that the figures hold no wrapper's cost.
 mkdir "$work/home"
-HOME="$work/home" wineboot --init >/dev/null 2>&1
-timeout --foreground 120 wineserver --wait
+HOME="$work/home" "$root/tests/windows/wine_run.sh" --prefix "$work/wine" --make || fail "no wine prefix"
+export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8
 x_session_start || fail "no X session"
 unset QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME
 wineserver --persistent="$life"
