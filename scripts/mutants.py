@@ -302,7 +302,11 @@ def main():
             else:
                 results["caught"] += 1
                 by = "time-out" if status is None else ", ".join(failed_tests(output)[:3]) or "a failing test"
-                print(f"{where}: caught by {by}: {label}", flush=True)
+                # What the tests said, for a catch that looks like chance rather than the fault.
+                log = scratch.folder / "caught" / f"{TABLE.name}-{mutant.line}.log"
+                log.parent.mkdir(exist_ok=True)
+                log.write_text(output, encoding="utf-8")
+                print(f"{where}: caught by {by} (their output: {log}): {label}", flush=True)
         finally:
             target.write_bytes(original)
 
