@@ -132,10 +132,10 @@ apt_update() {
 # With sudo's own terminal (use_pty), Ctrl+C reaches apt-get alone, and this script never sees it.
 # apt-get ended by it is reported by sudo as 130; one that caught it says that a program it ran
 # "received signal 2" (dpkg, or debconf's dpkg-preconfigure), and exits 100. dpkg itself ignores
-# Ctrl+C while a program of its own runs (dpkg-deb, a package's script), says that this one "was
-# killed by signal (Interrupt)", and fails at the end, and apt-get with it.
+# Ctrl+C while a program of its own runs (dpkg-deb, a package's script), says that this one's
+# "subprocess was interrupted", and fails at the end, and apt-get with it.
 interrupted() {
-    if [ "$1" -eq 130 ] || grep -Eq "received signal 2\.?$|killed by signal \(Interrupt\)" "$log"; then
+    if [ "$1" -eq 130 ] || grep -Eq "received signal 2\.?$|subprocess was interrupted$" "$log"; then
         echo "$0: interrupted" >&2
         exit 130
     fi
