@@ -104,7 +104,7 @@ fi
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-[ ${#missing[@]} -gt 0 ] && echo "Installing${sudo[*]:+ (with sudo)}: ${missing[*]}"
+echo "Installing${sudo[*]:+ (with sudo)}: ${missing[*]}"
 # Others may be using apt on the same machine: its lock is waited for, for 15 minutes at most. apt
 # tries each download again itself. DEBIAN_FRONTEND goes on the command line, since sudo drops it from
 # the environment: no package asks anything, even in a terminal.
@@ -157,25 +157,23 @@ if [ "$status" -ne 0 ]; then
     fi
     exit 1
 fi
-if [ ${#missing[@]} -gt 0 ]; then
-    status=0
-    # Its errors go to the log too, which tells an interrupt apart; its progress stays on the
-    # terminal. The copy ignores Ctrl+C: ended first, it would end the writes of apt and dpkg.
-    : >"$log"
-    bounded 1800 "apt-get install" "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}" \
-        2> >(trap '' INT; exec tee -a "$log" >&2) || status=$?
-    wait $! 2>/dev/null || true
-    if [ "$status" -ne 0 ]; then
-        interrupted "$status"
-        echo "$0: apt-get install failed with status $status (its output is above)" >&2
-        exit 1
-    fi
-    # apt-get whose dpkg was interrupted (Ctrl+C in sudo's own terminal reaches only them) may still
-    # end with status 0, having installed part of the packages.
-    mapfile -t left < <(not_installed "${missing[@]}")
-    if [ ${#left[@]} -gt 0 ]; then
-        interrupted "$status"
-        echo "$0: apt-get install ended, but ${#left[@]} of the packages are not installed: ${left[*]}" >&2
-        exit 1
-    fi
+status=0
+# Its errors go to the log too, which tells an interrupt apart; its progress stays on the
+# terminal. The copy ignores Ctrl+C: ended first, it would end the writes of apt and dpkg.
+: >"$log"
+bounded 1800 "apt-get install" "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}" \
+    2> >(trap '' INT; exec tee -a "$log" >&2) || status=$?
+wait $! 2>/dev/null || true
+if [ "$status" -ne 0 ]; then
+    interrupted "$status"
+    echo "$0: apt-get install failed with status $status (its output is above)" >&2
+    exit 1
+fi
+# apt-get whose dpkg was interrupted (Ctrl+C in sudo's own terminal reaches only them) may still
+# end with status 0, having installed part of the packages.
+mapfile -t left < <(not_installed "${missing[@]}")
+if [ ${#left[@]} -gt 0 ]; then
+    interrupted "$status"
+    echo "$0: apt-get install ended, but ${#left[@]} of the packages are not installed: ${left[*]}" >&2
+    exit 1
 fi

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Sourced wherever a script waits for something or ends a process it started: the one bounded wait
-# for a condition, the one limit on a command, the one way to stop a process, and the watchdog that stops a server when the run that started it
-# has ended.
+# for a condition, the one limit on a command, the one way to stop a process, and the watchdog that
+# stops a server when the run that started it has ended.
 
 # Microseconds since the epoch.
 now_us() {
