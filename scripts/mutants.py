@@ -174,16 +174,16 @@ class Scratch:
     def build_tree(self):
         # Through the copy's own mutants preset, which builds into self.build beside the copy, or
         # through its own cross build script.
-        output = ""
-        commands = [["cmake", "--preset", "mutants"],
-                    ["cmake", "--build", "--preset", "mutants", "--parallel", str(self.jobs)]]
-        env = None
         if self.windows:
-            commands = [["scripts/build-windows.sh", str(self.cross)]]
-            env = dict(os.environ, CMAKE_BUILD_PARALLEL_LEVEL=str(self.jobs))
-        for command in commands:
             # The cross build may first have to build its Qt, which its script bounds itself.
-            limit = None if self.windows else self.timeout * 4
+            commands, limit = [["scripts/build-windows.sh", str(self.cross)]], None
+            env = dict(os.environ, CMAKE_BUILD_PARALLEL_LEVEL=str(self.jobs))
+        else:
+            commands = [["cmake", "--preset", "mutants"],
+                        ["cmake", "--build", "--preset", "mutants", "--parallel", str(self.jobs)]]
+            limit, env = self.timeout * 4, None
+        output = ""
+        for command in commands:
             status, step = run(command, self.source, limit, env)
             output += step
             if status != 0:
